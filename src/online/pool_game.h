@@ -1,0 +1,56 @@
+// The 8-ball match logic: seats from the base, plus each player's pool state.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "online/game_logic.h"
+#include "online/pool_client.h"
+#include "online/pool_records.h"
+
+// What the 8-ball match logic asks of the screens above it. The screen side registers an
+// implementation in CPoolGame::Screens while it exists and clears it when it goes; null means no
+// screen is alive and the call is skipped.
+class IPoolGameScreens {
+ public:
+  // The result popup shows its rematch and back buttons.
+  virtual void ShowResultButtons() = 0;
+
+ protected:
+  virtual ~IPoolGameScreens() = default;
+};
+
+class CPoolGame : public CGameLogic {
+ public:
+  static constexpr int BIA_TURN_TIME = 30;
+
+  static inline IPoolGameScreens* Screens = nullptr;
+
+  // Per-player pool state, index = chair; rebuilt by StartGame. Each entry's GameClient points at
+  // that chair's seat of this match.
+  std::vector<CPoolClient> PoolClientList;
+  std::vector<pool_records::CAction> ActionList;  // emptied at every game start, never filled
+
+  // Also drops the per-player state: it refers to the seats Create replaces.
+  void Create(int appId, int gameMode, double goldBet) override;
+  // A new game: fresh per-player state for every chair, and the last winner (or the own seat for
+  // the first game) on turn.
+  void StartGame() override;
+  // The match messages arrive with the protocol; until then nothing is handled here.
+  void OnReceive(CPacket& Packet) override;
+  // Keeps the stage, logs it, and offers rematch and back once the table has waited more than
+  // 5 seconds.
+  void SetGameStage(int gameStage, int timeStage) override;
+
+  // Index in PoolClientList of the entry for that seat, or -1.
+  int GetPoolClient(const CGameClient* GameClient) const;
+  // The entry for that seat, or null.
+  CPoolClient* FindPoolClient(const CGameClient* GameClient);
+
+  // A new match logic for a game kind: an 8-ball logic for 9 (CCommon::APP_BIA), none otherwise.
+  static std::shared_ptr<CGameLogic> CreateLogic(int AppId);
+  // Sets up a local two-player match in CGlobal::GameLogic: chair 0 is the signed-in user (own
+  // seat, owner and first mover), chair 1 the computer ("Bot") or a second player ("Player Two").
+  // The caller sets CGlobal::PoolMode.
+  static void CreateSingleGame(bool Bot);
+};

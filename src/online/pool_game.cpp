@@ -50,6 +50,8 @@ CPoolClient* CPoolGame::FindPoolClient(const CGameClient* GameClient) {
   return i < 0 ? nullptr : &PoolClientList[static_cast<std::size_t>(i)];
 }
 
+CPoolGame* CPoolGame::Current() { return dynamic_cast<CPoolGame*>(CGlobal::GameLogic.get()); }
+
 std::shared_ptr<CGameLogic> CPoolGame::CreateLogic(int AppId) {
   if (AppId == CCommon::APP_BIA) return std::make_shared<CPoolGame>();
   return nullptr;

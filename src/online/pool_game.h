@@ -47,6 +47,9 @@ class CPoolGame : public CGameLogic {
   // The entry for that seat, or null.
   CPoolClient* FindPoolClient(const CGameClient* GameClient);
 
+  // The current match (CGlobal::GameLogic) as an 8-ball logic, or null outside a match.
+  static CPoolGame* Current();
+
   // A new match logic for a game kind: an 8-ball logic for 9 (CCommon::APP_BIA), none otherwise.
   static std::shared_ptr<CGameLogic> CreateLogic(int AppId);
   // Sets up a local two-player match in CGlobal::GameLogic: chair 0 is the signed-in user (own

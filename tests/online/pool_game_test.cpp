@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
+
 #include "model/common.h"
 #include "model/global.h"
 #include "model/lobby.h"
@@ -19,11 +22,19 @@ class PoolGameTest : public ::testing::Test {
     CLobby::Instance() = CLobby();
   }
   static CPoolGame& Current() {
-    auto* game = dynamic_cast<CPoolGame*>(CGlobal::GameLogic.get());
+    CPoolGame* game = CPoolGame::Current();
     EXPECT_NE(game, nullptr);
     return *game;
   }
 };
+
+TEST_F(PoolGameTest, CurrentIsNullOutsideAMatch) {
+  EXPECT_EQ(CPoolGame::Current(), nullptr);
+  CGlobal::GameLogic = std::make_shared<CGameLogic>();  // some other kind of logic
+  EXPECT_EQ(CPoolGame::Current(), nullptr);
+  CGlobal::GameLogic = CPoolGame::CreateLogic(9);
+  EXPECT_EQ(CPoolGame::Current(), CGlobal::GameLogic.get());
+}
 
 TEST_F(PoolGameTest, CreateLogicOnlyForPool) {
   auto logic = CPoolGame::CreateLogic(CCommon::APP_BIA);
@@ -185,7 +196,9 @@ struct CountingScreens : IPoolGameScreens {
 TEST_F(PoolGameTest, WaitingStageOffersRematchAfterFiveSeconds) {
   CPoolGame g;
   g.Create(9, 0, 0);
+  testing::internal::CaptureStderr();
   g.SetGameStage(0, 6);  // no screen alive: nothing to call, no crash
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Gamestage = 0"), std::string::npos);
   EXPECT_EQ(g.GameStage, 0);
   EXPECT_EQ(g.TimeStage, 6);
 

@@ -94,6 +94,7 @@ class Object {
   // Maps a point of the layer space into this object's local space (for hit tests).
   Vec2 WorldToLocal(Vec2 p) const;
   Vec2 LocalToWorld(Vec2 p) const;
+  Affine WorldTransform() const;  // local -> layer space
 
   void SetActive(bool active);
   bool ActiveSelf() const { return active_; }

@@ -47,7 +47,7 @@ class UiTween : public Component {
   void Apply(float k);  // k: 0 closed .. 1 open
   bool playing_ = false;
   float t_ = 1;
-  float from_ = 1, to_ = 1;
+  float from_ = 1, to_ = 1, k_ = 1;
 };
 
 // Paths: named lists of points in the layer space of the objects that move along them.

@@ -22,4 +22,15 @@ struct Rect {
   bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
 };
 
+// 2D affine map: (x, y) -> (a x + c y + tx, b x + d y + ty).
+struct Affine {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  Affine Then(const Affine& outer) const {  // outer after this
+    return {outer.a * a + outer.c * b, outer.b * a + outer.d * b,
+            outer.a * c + outer.c * d, outer.b * c + outer.d * d,
+            outer.a * tx + outer.c * ty + outer.tx, outer.b * tx + outer.d * ty + outer.ty};
+  }
+};
+
 }  // namespace host

@@ -216,13 +216,14 @@ void Engine::Frame(float frameTime) {
 
 void Engine::Advance(float seconds, float frame) {
   if (!(frame > 0) || !std::isfinite(seconds)) return;
-  while (seconds > 1e-7f) {
-    float f = std::min(frame, seconds);
+  double left = seconds;
+  while (left > 1e-6) {
+    float f = static_cast<float>(std::min<double>(frame, left));
     if (!backend_->PollEvents(*this)) quit_ = true;
     Frame(f);
     backend_->Render(*this);
     backend_->FrameDone(*this);
-    seconds -= f;
+    left -= f;
   }
 }
 
@@ -273,6 +274,7 @@ void Engine::Impl::SortComponents() {
 }
 
 void Engine::Impl::RunStarts() {
+  SortComponents();
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i];
     if (!c || c->started_ || !c->Enabled || !c->GetObject().ActiveInHierarchy()) continue;

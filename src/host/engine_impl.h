@@ -47,6 +47,7 @@ struct Engine::Impl {
     std::uint64_t seq = 0;
     bool hasOwner = false;
     std::weak_ptr<void> owner;
+    Component* ownerPtr = nullptr;  // valid while owner has not expired
     std::function<void()> fn;
   };
   std::vector<Timer> timers;
@@ -56,6 +57,7 @@ struct Engine::Impl {
     Routine::Handle h;
     bool hasOwner = false;
     std::weak_ptr<void> owner;
+    Component* ownerPtr = nullptr;
     long long lastFrame = -1;  // frame in which it last ran a step
     double due = 0;
   };
@@ -128,6 +130,10 @@ struct Engine::Impl {
   void SortComponents();
   Object* LiveFocus() const;
 };
+
+// True once the owner component is gone or its object has been destroyed (removal is at the end
+// of the frame, but nothing may run for it after Destroy()).
+bool OwnerGone(bool hasOwner, const std::weak_ptr<void>& life, const Component* owner);
 
 // Calls OnDisable/OnDestroy of every component in the subtree before anything is freed.
 void TearDown(Object& root);

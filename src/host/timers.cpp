@@ -6,6 +6,7 @@
 #include "host/component.h"
 #include "host/engine_impl.h"
 #include "host/log.h"
+#include "host/object.h"
 
 namespace host {
 
@@ -19,6 +20,7 @@ void Invoke(Component* owner, std::string name, float seconds, std::function<voi
   t.seq = m.nextTimerSeq++;
   t.hasOwner = owner != nullptr;
   if (owner) t.owner = owner->Lifetime();
+  t.ownerPtr = owner;
   t.fn = std::move(fn);
   m.timers.push_back(std::move(t));
 }
@@ -28,8 +30,14 @@ int PendingInvokes(std::string_view name) {
   if (!e) return 0;
   int n = 0;
   for (auto& t : e->Internal().timers)
-    if ((name.empty() || t.name == name) && !(t.hasOwner && t.owner.expired())) ++n;
+    if ((name.empty() || t.name == name) && !OwnerGone(t.hasOwner, t.owner, t.ownerPtr)) ++n;
   return n;
+}
+
+bool OwnerGone(bool hasOwner, const std::weak_ptr<void>& life, const Component* owner) {
+  if (!hasOwner) return false;
+  if (life.expired()) return true;
+  return owner && owner->GetObject().IsDestroyed();
 }
 
 void StartRoutine(Component* owner, Routine routine) {
@@ -42,6 +50,7 @@ void StartRoutine(Component* owner, Routine routine) {
   s.h = h;
   s.hasOwner = owner != nullptr;
   if (owner) s.owner = owner->Lifetime();
+  s.ownerPtr = owner;
   m.routines.push_back(std::move(s));
   m.ResumeRoutine(m.routines.size() - 1);
 }
@@ -80,7 +89,7 @@ void Engine::Impl::RunTimersAndRoutines() {
     std::size_t best = timers.size();
     for (std::size_t i = 0; i < timers.size(); ++i) {
       const Timer& t = timers[i];
-      if (t.seq >= limit || t.due > clock + 1e-9) continue;
+      if (t.seq >= limit || t.due > clock + 1e-6) continue;
       if (best == timers.size() || t.due < timers[best].due ||
           (t.due == timers[best].due && t.seq < timers[best].seq))
         best = i;
@@ -88,7 +97,7 @@ void Engine::Impl::RunTimersAndRoutines() {
     if (best == timers.size()) break;
     Timer t = std::move(timers[best]);
     timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(best));
-    if (t.hasOwner && t.owner.expired()) continue;  // its component is gone
+    if (OwnerGone(t.hasOwner, t.owner, t.ownerPtr)) continue;  // its component is gone
     t.fn();
   }
 
@@ -96,7 +105,7 @@ void Engine::Impl::RunTimersAndRoutines() {
   for (std::size_t i = 0; i < n; ++i) {
     RoutineSlot& s = routines[i];
     if (!s.h) continue;
-    if (s.hasOwner && s.owner.expired()) {
+    if (OwnerGone(s.hasOwner, s.owner, s.ownerPtr)) {
       s.h.destroy();
       s.h = {};
       continue;
@@ -110,7 +119,7 @@ void Engine::Impl::RunTimersAndRoutines() {
         ready = true;
         break;
       case Routine::Wait::Kind::Seconds:
-        ready = s.due <= clock + 1e-9;
+        ready = s.due <= clock + 1e-6;
         break;
       case Routine::Wait::Kind::Until:
         ready = !w.until || w.until();

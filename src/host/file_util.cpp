@@ -16,7 +16,7 @@ ReadResult ReadWholeFile(const std::filesystem::path& file, std::string& out, st
   out.clear();
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return ReadResult::Missing;
+    if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
     error = std::strerror(errno);
     return ReadResult::Failed;
   }

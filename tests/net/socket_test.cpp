@@ -2,6 +2,7 @@
 // one packet per pump, losses and their popups, close and restart.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -343,6 +344,28 @@ TEST_F(SocketTest, SendWithoutConnectionMarksItLost) {
   Pump();
   EXPECT_FALSE(Sock().IsDisconnect.load());
   EXPECT_TRUE(Popups.empty());
+}
+
+TEST(SocketLifetimeTest, DestroyingAConnectionStopsItsThreadsPromptly) {
+  // Connected, with a read pending.
+  ScriptedServer server;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    CSocket sock;
+    sock.SetServer("127.0.0.1", server.Port());
+    sock.StartSocket(CSocket::CT_NONE, "", "", "", true);
+    ASSERT_TRUE(server.WaitForClient());
+    ASSERT_TRUE(PumpUntil([&] { return sock.Active.load(); }, [] {}));
+  }
+  EXPECT_TRUE(server.WaitForClientClose(Millis(2000)));
+  // Still connecting (an address that usually never answers; refused or unreachable is fine too).
+  {
+    CSocket sock;
+    sock.SetServer("10.255.255.1", 2025);
+    sock.StartSocket(CSocket::CT_NONE, "", "", "", true);
+    std::this_thread::sleep_for(Millis(20));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/common.h"
+
 namespace CCommon {
 
 inline constexpr int SERVER_PORT = 2025;
@@ -39,8 +41,7 @@ inline constexpr int MAX_HISTORY_DETAIL_LENGTH = 4000;  // match-history detail 
 inline constexpr const char* PLATFORM = "iOS";
 inline constexpr int CPID = 1;
 inline constexpr const char* VERSION = "1.0";
-// Game kind of this client (pool); sent wherever a request carries a game kind.
-inline constexpr int APP_BIA = 9;
+// The game kind APP_BIA (pool) comes with the model constants.
 
 // Message ids (both directions share one id space).
 inline constexpr int MT_LOBBY_CHAT = 1;

@@ -571,7 +571,7 @@ template void CPool::CollisionPass<false>();
 
 void CPool::FixedUpdate() {
   CurrentDeltaTime = FIXED_STEP;
-  if (HasBallMoving() || PoolState != EPoolState::Moving) {
+  if (HasBallMoving() || ObjectPocket.HasBallInTransit() || PoolState != EPoolState::Moving) {
     CollisionDetection();
     for (CBall& b : BallList) b.Step();
     ++StepCount;

@@ -226,8 +226,9 @@ void PlayerController::SetFBAvatar(const std::string& FbId) {
   CLobbyClient addr;
   addr.SetAvatarByFbId(FbId);
   if (addr.Avatar.empty()) return;
-  // The picture is named after the address, which is already percent-encoded: one name per id.
-  std::string picture = "FbAvatar/" + addr.Avatar.substr(CGlobal::FbGraphUrl.size());
+  // One picture per id, named after the address's id segment (already percent-encoded).
+  std::string segment = addr.Avatar.substr(CGlobal::FbGraphUrl.size() + 1);
+  std::string picture = "FbAvatar/" + segment.substr(0, segment.find('/'));
   std::uint64_t serial = ++avatarSerial_;
   bool isMe = IsMePlayer;
   host::DownloadImage(this, addr.Avatar, picture, [this, serial, picture, isMe](bool ok) {

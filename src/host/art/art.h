@@ -12,7 +12,8 @@
 //     Balls/highlight                 32x32   specular spot (drawn over the ball, depth -1, never turned)
 //     Tables/table_0 .. table_15      cloth, cushions, rails, pockets (front layer, covers balls under
 //                                     the table at depth 6); pivot = table origin (0, 0)
-//     Tables/table_N_rear             table body and apron behind everything; pivot = table origin
+//     Tables/table_N_rear             table body rim and floor shadow, drawn behind everything; it is
+//                                     transparent where the front picture is opaque; pivot = table origin
 //     Table/tray                      pocket tray housing (channel y = 3.65, column x = 18.17), drawn
 //                                     behind the tray balls; pivot = table origin
 //     Cues/cue_1 .. Cues/cue_34       cue sticks lying along +x, tip on the right; the pivot lies half

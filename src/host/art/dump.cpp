@@ -5,9 +5,11 @@
 //                                              one PNG contact sheet of the pictures whose names start
 //                                              with any PREFIX, on a checkerboard, enlarged N times
 //   rackmoor-art-dump --roll FILE ID           a strip of MakeBallView frames of ball ID rolling
+//   rackmoor-art-dump --time                   generation time per picture and clip, slowest first
 //
 // File names come from the library's own name list ('/' becomes '_'), never from the command line.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -190,6 +192,31 @@ int Roll(const std::string& out, int id) {
   return WritePng(out, strip) ? 0 : 1;
 }
 
+// Prints the generation time of every picture and clip, slowest first.
+int Time() {
+  std::vector<std::pair<double, std::string>> t;
+  double total = 0;
+  auto measure = [&](const std::string& name, auto&& make) {
+    const auto a = std::chrono::steady_clock::now();
+    make();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+    total += ms;
+    t.emplace_back(ms, name);
+  };
+  for (const std::string& name : host::art::KnownPictures()) {
+    host::art::Image img;
+    measure(name, [&] { host::art::MakePicture(name, img); });
+  }
+  for (const std::string& name : host::art::KnownClips()) {
+    host::art::Clip clip;
+    measure(name, [&] { host::art::MakeClip(name, clip); });
+  }
+  std::sort(t.rbegin(), t.rend());
+  for (std::size_t i = 0; i < t.size() && i < 25; ++i) std::printf("%8.2f ms  %s\n", t[i].first, t[i].second.c_str());
+  std::printf("%8.2f ms  total for %zu items\n", total, t.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,9 +240,10 @@ int main(int argc, char** argv) {
     if (prefixes.empty()) prefixes.emplace_back("");
     return Sheet(argv[2], scale, cropped ? crop : nullptr, prefixes);
   }
+  if (argc == 2 && std::strcmp(argv[1], "--time") == 0) return Time();
   if (argc == 4 && std::strcmp(argv[1], "--roll") == 0) return Roll(argv[2], std::atoi(argv[3]));
   if (argc != 2) {
-    std::fprintf(stderr, "usage: rackmoor-art-dump DIR | --sheet FILE [--scale N] [--crop X Y W H] PREFIX... | --roll FILE ID\n");
+    std::fprintf(stderr, "usage: rackmoor-art-dump DIR | --sheet FILE [--scale N] [--crop X Y W H] PREFIX... | --roll FILE ID | --time\n");
     return 2;
   }
   const std::string dir = argv[1];

@@ -97,14 +97,17 @@ void DrawTable(int id, Image& out) {
   const float faceHw = static_cast<float>(kClothMaxX - kClothMinX) * 0.5f * kPpu;
   const float faceHh = static_cast<float>(kClothMaxY - kClothMinY) * 0.5f * kPpu;
   const Rgba emblem = Shade(st.Cloth, 1.12f);
+  const NoiseGrid blotches(f.W, f.H, 8, [&](float px, float py) { return ValueNoise(f.Wx(px) * 1.3f, f.Wy(py) * 1.3f, seed + 12); });
   for (int y = 0; y < f.H; ++y)
     for (int x = 0; x < f.W; ++x) {
       const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-      const float dOuter = SdRoundBox(px, py, ocx, ocy, ohw, ohh, 0.9f * kPpu);
+      // Most pixels are well inside the cloth: skip the distance functions there.
+      const bool deepCloth = std::fabs(px - icx) < ihw - 1.0f && std::fabs(py - icy) < ihh - 1.0f;
+      const float dOuter = deepCloth ? -100.0f : SdRoundBox(px, py, ocx, ocy, ohw, ohh, 0.9f * kPpu);
       const float cov = Clamp01(0.5f - dOuter);
       if (cov <= 0.0f) continue;
       const float wx = f.Wx(px), wy = f.Wy(py);
-      const float dInner = SdRoundBox(px, py, icx, icy, ihw, ihh, 0.0f);
+      const float dInner = deepCloth ? -100.0f : SdRoundBox(px, py, icx, icy, ihw, ihh, 0.0f);
       const float clothShare = Clamp01(0.5f - dInner);
       Rgba c{};
       if (clothShare < 1.0f) c = WoodAt(st, wx, wy, -dOuter, seed);
@@ -112,7 +115,7 @@ void DrawTable(int id, Image& out) {
         // Felt: fine grain per pixel, soft blotches, darker towards the cushions (their shadow) and
         // slightly brighter in the middle where the lamp hangs.
         const float fine = Hash01(x, y, seed + 11) - 0.5f;
-        const float blotch = ValueNoise(wx * 1.3f, wy * 1.3f, seed + 12) - 0.5f;
+        const float blotch = blotches.At(x, y) - 0.5f;
         const float ex = std::fabs(wx) / (faceHw / kPpu), ey = std::fabs(wy - kCentreY) / (faceHh / kPpu);
         const float lamp = 1.08f - 0.16f * (ex * ex * 0.6f + ey * ey * 0.8f);
         const float toFace = std::min(faceHw / kPpu - std::fabs(wx), faceHh / kPpu - std::fabs(wy - kCentreY));
@@ -120,8 +123,8 @@ void DrawTable(int id, Image& out) {
         Rgba cloth = Shade(st.Cloth, (1.0f + 0.07f * fine + 0.06f * blotch) * lamp * shadow);
         // A faint emblem woven into the middle of the cloth.
         float de = 1e9f;
-        const float r = std::hypot(wx, wy - kCentreY);
-        switch (st.Emblem) {
+        const float r = Len(wx, wy - kCentreY);
+        switch (r < 2.3f ? st.Emblem : 0) {
           case 1: de = std::fabs(r - 1.6f) - 0.06f; break;
           case 2: de = (std::fabs(wx) + std::fabs(wy - kCentreY)) * 0.7071f - 1.2f; de = std::fabs(de) - 0.05f; break;
           case 3: {
@@ -151,7 +154,7 @@ void DrawTable(int id, Image& out) {
       p[i] = {f.Px(q[i].X), f.Py(q[i].Y)};
       x0 = std::min(x0, p[i].X); y0 = std::min(y0, p[i].Y); x1 = std::max(x1, p[i].X); y1 = std::max(y1, p[i].Y);
     }
-    const float nx = p[1].X - p[0].X, ny = p[1].Y - p[0].Y, nl = std::hypot(nx, ny);
+    const float nx = p[1].X - p[0].X, ny = p[1].Y - p[0].Y, nl = Len(nx, ny);
     const float depth = static_cast<float>(kCushionWidth) * kPpu;
     Fill(cv, x0 - 1, y0 - 1, x1 + 1, y1 + 1, [&](float x, float y) { return SdPolygon(x, y, p.data(), 4); },
          [&](float x, float y) {
@@ -173,12 +176,12 @@ void DrawTable(int id, Image& out) {
            return std::max(SdCircle(x, y, cx, cy, rim), inCloth);
          },
          [&](float x, float y) {
-           const float t = Clamp01((std::hypot(x - cx, y - cy) - r) / (rim - r));
+           const float t = Clamp01((Len(x - cx, y - cy) - r) / (rim - r));
            return Shade(Hex(0x2A211B), 0.8f + 0.5f * t);
          });
     Fill(cv, cx - r - 1, cy - r - 1, cx + r + 1, cy + r + 1, [&](float x, float y) { return SdCircle(x, y, cx, cy, r); },
          [&](float x, float y) {
-           const float t = std::hypot(x - cx, y - cy) / r;
+           const float t = Len(x - cx, y - cy) / r;
            const float top = Clamp01(((y - cy) / r) * 0.5f + 0.5f);  // inner wall lit from below
            return Shade(Hex(0x1C1A18), 0.25f + 0.75f * SmoothStep(0.55f, 1.0f, t) * (0.4f + 0.6f * top));
          });
@@ -213,18 +216,35 @@ void DrawTableRear(int id, Image& out) {
   const float cx = f.Px(0), cy = f.Py(0.5 * (kOuterMinY + kOuterMaxY));
   const float hw = (kOuterMaxX - kOuterMinX) * 0.5f * kPpu + 0.55f * kPpu;
   const float hh = (kOuterMaxY - kOuterMinY) * 0.5f * kPpu + 0.55f * kPpu;
-  // Shadow on the floor, then the body (apron) in a darker tone of the rail wood with a metal trim.
-  SoftShadow(cv, [&](float x, float y) { return SdRoundBox(x, y, cx + 6, cy + 9, hw, hh, 1.3f * kPpu); }, 0.6f * kPpu, 0.55f);
+  // Shadow on the floor, then the body (apron) in a darker tone of the rail wood with a trim line.
+  // Where the front picture is opaque (inside its rails) the rear stays transparent: nothing there
+  // would ever be seen, and skipping it halves the cost.
   const std::uint32_t seed = 0x7AB1E100u + static_cast<std::uint32_t>(id);
-  Fill(cv, 0, 0, static_cast<float>(f.W), static_cast<float>(f.H),
-       [&](float x, float y) { return SdRoundBox(x, y, cx, cy, hw, hh, 1.3f * kPpu); },
-       [&](float x, float y) {
-         const float edge = -SdRoundBox(x, y, cx, cy, hw, hh, 1.3f * kPpu);
-         const float grain = ValueNoise(f.Wx(x) * 0.5f, f.Wy(y) * 4.0f, seed);
-         float k = (0.55f + 0.1f * grain) * (0.7f + 0.3f * SmoothStep(0.0f, 10.0f, edge));
-         if (edge > 3.0f && edge < 5.0f) k = 1.25f;  // trim line
-         return Shade(st.Wood, k);
-       });
+  const float soft = 0.6f * kPpu, corner = 1.3f * kPpu, frontCorner = 0.9f * kPpu;
+  std::vector<float> grain(static_cast<std::size_t>(f.H));
+  for (int y = 0; y < f.H; ++y) grain[static_cast<std::size_t>(y)] = ValueNoise(3.7f, f.Wy(static_cast<float>(y) + 0.5f) * 4.0f, seed);
+  for (int y = 0; y < f.H; ++y)
+    for (int x = 0; x < f.W; ++x) {
+      const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+      const float inset = 0.55f * kPpu + 2.0f;  // the rim that shows around the front picture, plus overlap
+      if (std::fabs(px - cx) < hw - inset && std::fabs(py - cy) < hh - inset &&
+          (std::fabs(px - cx) < hw - inset - frontCorner || std::fabs(py - cy) < hh - inset - frontCorner ||
+           SdRoundBox(px, py, cx, cy, hw - inset, hh - inset, frontCorner) < 0.0f))
+        continue;
+      const bool deep = std::fabs(px - cx) < hw - corner && std::fabs(py - cy) < hh - corner;
+      const float d = deep ? -std::min(hw - std::fabs(px - cx), hh - std::fabs(py - cy)) : SdRoundBox(px, py, cx, cy, hw, hh, corner);
+      if (d > -0.5f) {  // the shadow only shows outside the opaque body
+        const float ds = SdRoundBox(px, py, cx + 6, cy + 9, hw, hh, corner);
+        if (ds < soft) cv.Blend(x, y, Rgba{0, 0, 0, 0.55f}, ds <= 0.0f ? 1.0f : 1.0f - SmoothStep(0.0f, soft, ds));
+      }
+      const float cov = Clamp01(0.5f - d);
+      if (cov <= 0.0f) continue;
+      const float edge = -d;
+      const float g = grain[static_cast<std::size_t>(y)] + 0.15f * (Hash01(x / 24, y, seed + 1) - 0.5f);
+      float k = (0.55f + 0.1f * g) * (0.7f + 0.3f * SmoothStep(0.0f, 10.0f, edge));
+      if (edge > 3.0f && edge < 5.0f) k = 1.25f;  // trim line
+      cv.Blend(x, y, Shade(st.Wood, k), cov);
+    }
   cv.ToImage(out);
 }
 

@@ -43,7 +43,7 @@ TEST(ArtPictures, EveryKnownPictureIsSaneAndNotBlank) {
     ASSERT_GT(img.Width, 0);
     ASSERT_GT(img.Height, 0);
     EXPECT_LE(img.Width, 1280);
-    EXPECT_LE(img.Height, 720);
+    EXPECT_LE(img.Height, 1280);
     ASSERT_EQ(img.Rgba.size(), static_cast<std::size_t>(img.Width) * static_cast<std::size_t>(img.Height) * 4);
     std::size_t visible = 0;
     std::set<std::uint32_t> colours;

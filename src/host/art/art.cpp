@@ -13,7 +13,7 @@ namespace {
 
 using detail::Ui;
 
-enum class Family { Ball, Shadow, Highlight, Table, TableRear, Tray, Cue, Ghost, Line, LineColour, Wrong, Hand, Interface, Avatar, Emote };
+enum class Family { Ball, Shadow, Highlight, Table, TableRear, Tray, Cue, Ghost, Line, LineColour, Wrong, Hand, Interface, Avatar, AvatarStrip, Emote };
 
 struct Entry {
   std::string_view Prefix;  // the whole name when the entry has no index
@@ -84,6 +84,7 @@ constexpr std::array kEntries = {
     Entry{"UI/icon_music", "", kNoIndex, kNoIndex, Family::Interface, Ui::IconMusic, 48, 48, 0},
     Entry{"UI/background", "", kNoIndex, kNoIndex, Family::Interface, Ui::Background, 1280, 720, 0},
     Entry{"Avatars/avatar_", "", 0, 10, Family::Avatar, kNa, 128, 128, 0},
+    Entry{"UI/avatar_strip", "", kNoIndex, kNoIndex, Family::AvatarStrip, kNa, 128, 1280, 0},
 };
 
 constexpr std::string_view kFlagPrefix = "flag_";
@@ -180,6 +181,7 @@ PictureInfo InfoOf(const Found& f) {
     case Family::Hand: return SquareInfo(48, 48, true);
     case Family::Interface:
     case Family::Avatar:
+    case Family::AvatarStrip:
     case Family::Emote: {
       PictureInfo i = SquareInfo(e.W, e.H, false);
       i.SliceLeft = i.SliceTop = i.SliceRight = i.SliceBottom = e.Slice;
@@ -210,6 +212,7 @@ void Draw(const Found& f, Image& out) {
     case Family::Hand: detail::DrawHand(out); break;
     case Family::Interface: detail::DrawUi(e.Which, f.Index, e.W, e.H, out); break;
     case Family::Avatar: detail::DrawAvatar(f.Index, out); break;
+    case Family::AvatarStrip: detail::DrawAvatarStrip(out); break;
     case Family::Emote: detail::DrawEmote(f.Index, out); break;
   }
 }

@@ -37,6 +37,7 @@
 //     UI/icon_close, UI/icon_back, UI/icon_settings, UI/icon_chat, UI/icon_sound, UI/icon_music
 //     48x48, UI/background 1280x720,
 //     Avatars/avatar_0 .. avatar_10 128x128 (1..10 the built-in avatars, 0 a neutral placeholder),
+//     UI/avatar_strip 128x1280 (avatars 1..10 stacked, for the scrolling "searching" animation),
 //     flag_XX 96x64 for any two-letter code XX (A-Z, either case; hand-drawn for common countries,
 //     a pattern generated from the letters otherwise; KnownPictures lists the hand-drawn ones).
 //

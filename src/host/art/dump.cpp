@@ -180,13 +180,22 @@ int Sheet(const std::string& out, int scale, const int* crop, const std::vector<
 
 int Roll(const std::string& out, int id) {
   const int size = 64, frames = 12;
-  host::art::Image strip = Checker(size * frames, size * 2);
+  host::art::Image strip = Checker(size * frames, size * 3);
   host::art::BallOrientation q;
-  for (int row = 0; row < 2; ++row)
+  host::art::Image shadow, highlight;
+  host::art::MakePicture("Balls/shadow", shadow);
+  host::art::MakePicture("Balls/highlight", highlight);
+  for (int row = 0; row < 3; ++row)
     for (int f = 0; f < frames; ++f) {
       host::art::Image img;
       if (!host::art::MakeBallView(id, q, size, img)) return 1;
-      Paste(strip, img, f * size, row * size, 1);
+      if (row == 2) {  // as the table draws it: shadow, ball, highlight (pictures at 32 px per unit, so x2)
+        Paste(strip, shadow, f * size - 16 + 3, row * size - 16 + 4, 2);
+        Paste(strip, img, f * size, row * size, 1);
+        Paste(strip, highlight, f * size, row * size, 2);
+      } else {
+        Paste(strip, img, f * size, row * size, 1);
+      }
       host::art::RollBall(q, row == 0 ? 1.0 : 0.6, row == 0 ? 0.0 : 0.8, 30.0);
     }
   return WritePng(out, strip) ? 0 : 1;

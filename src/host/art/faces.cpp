@@ -108,6 +108,19 @@ void DrawAvatar(int n, Image& out) {
   cv.ToImage(out);
 }
 
+void DrawAvatarStrip(Image& out) {
+  // The ten built-in avatars stacked top to bottom; scrolled vertically (and wrapped) it makes the
+  // "searching for an opponent" animation of the player card.
+  out.Width = 128;
+  out.Height = 128 * 10;
+  out.Rgba.clear();
+  for (int n = 1; n <= 10; ++n) {
+    Image one;
+    DrawAvatar(n, one);
+    out.Rgba.insert(out.Rgba.end(), one.Rgba.begin(), one.Rgba.end());
+  }
+}
+
 void DrawEmote(int n, Image& out) {
   const int size = 96;
   Canvas cv(size, size);

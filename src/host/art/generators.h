@@ -44,6 +44,7 @@ enum class Ui {
 };
 void DrawUi(Ui which, int index, int w, int h, Image& out);
 void DrawAvatar(int n, Image& out);
+void DrawAvatarStrip(Image& out);  // 128 x 1280
 void DrawEmote(int n, Image& out);
 inline constexpr int kFlagWidth = 96, kFlagHeight = 64;
 void DrawFlag(char a, char b, Image& out);  // upper-case letters

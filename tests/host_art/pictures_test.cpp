@@ -8,6 +8,7 @@
 #include <array>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <string>
 
 #include "host/art/art.h"
@@ -203,6 +204,56 @@ TEST(ArtPictures, TablePicturesArePlacedOnTheTableFrame) {
   const Px hole = At(img, static_cast<int>(table.PivotX + pk.X * ppu), static_cast<int>(table.PivotY - pk.Y * ppu));
   EXPECT_LT(hole.R + hole.G + hole.B, 60);
   EXPECT_EQ(hole.A, 255) << "pockets are opaque so balls under the table stay hidden";
+}
+
+TEST(ArtPictures, TablePicturesFollowAnotherLayout) {
+  // The default geometry gives exactly the named pictures.
+  Image named, drawn;
+  PictureInfo namedInfo, info;
+  ASSERT_TRUE(host::art::MakePicture("Tables/table_4_rear", named));
+  ASSERT_TRUE(host::art::DescribePicture("Tables/table_4_rear", namedInfo));
+  ASSERT_TRUE(host::art::MakeTablePicture(4, true, host::art::TableArtGeometry{}, drawn, &info));
+  EXPECT_EQ(named.Rgba, drawn.Rgba);
+  EXPECT_EQ(namedInfo.PivotX, info.PivotX);
+
+  // A wider table with the top-middle pocket moved: the hole is drawn where that layout puts it.
+  host::art::TableArtGeometry g;
+  g.ClothMinX = -16;
+  g.ClothMaxX = 16;
+  g.Pockets[4] = {2.0, 6.8, 0.8};
+  Image img;
+  ASSERT_TRUE(host::art::MakeTablePicture(0, false, g, img, &info));
+  EXPECT_EQ(info.Width, img.Width);
+  const double ppu = host::art::kTablePixelsPerUnit;
+  const Px hole = At(img, static_cast<int>(info.PivotX + 2.0 * ppu), static_cast<int>(info.PivotY - 6.8 * ppu));
+  EXPECT_LT(hole.R + hole.G + hole.B, 60);
+  const Px rail = At(img, static_cast<int>(info.PivotX), static_cast<int>(info.PivotY - 7.0 * ppu));
+  EXPECT_GT(rail.R + rail.G + rail.B, 60) << "no hole where the default layout had it";
+
+  struct Bad {
+    const char* What;
+    void (*Spoil)(host::art::TableArtGeometry&);
+  };
+  const Bad bad[] = {
+      {"NaN", [](host::art::TableArtGeometry& t) { t.ClothMinX = std::nan(""); }},
+      {"infinite rail", [](host::art::TableArtGeometry& t) { t.RailWidth = HUGE_VAL; }},
+      {"inverted", [](host::art::TableArtGeometry& t) { std::swap(t.ClothMinY, t.ClothMaxY); }},
+      {"too large", [](host::art::TableArtGeometry& t) { t.ClothMaxX = 60; }},
+      {"no cushion", [](host::art::TableArtGeometry& t) { t.CushionWidth = 0; }},
+      {"pocket outside", [](host::art::TableArtGeometry& t) { t.Pockets[2].X = 40; }},
+      {"pocket NaN", [](host::art::TableArtGeometry& t) { t.Pockets[0].Radius = std::nan(""); }},
+  };
+  for (const Bad& b : bad) {
+    host::art::TableArtGeometry t;
+    b.Spoil(t);
+    Image out;
+    EXPECT_FALSE(host::art::MakeTablePicture(1, false, t, out)) << b.What;
+    EXPECT_FALSE(host::art::MakeTablePicture(1, true, t, out)) << b.What;
+    EXPECT_EQ(out.Width, 0);
+  }
+  Image out;
+  EXPECT_FALSE(host::art::MakeTablePicture(16, false, host::art::TableArtGeometry{}, out));
+  EXPECT_FALSE(host::art::MakeTablePicture(-1, true, host::art::TableArtGeometry{}, out));
 }
 
 TEST(ArtPictures, CuePivotPutsTheTipAtTheBall) {

@@ -166,8 +166,8 @@ PictureInfo InfoOf(const Found& f) {
     case Family::Ball: return SquareInfo(32, 32, true);
     case Family::Shadow: return SquareInfo(48, 48, true);
     case Family::Highlight: return SquareInfo(32, 32, true);
-    case Family::Table: return BoxInfo(detail::kTableBox);
-    case Family::TableRear: return BoxInfo(detail::kTableRearBox);
+    case Family::Table: return BoxInfo(detail::TableBox(TableArtGeometry{}));
+    case Family::TableRear: return BoxInfo(detail::TableRearBox(TableArtGeometry{}));
     case Family::Tray: return BoxInfo(detail::kTrayBox);
     case Family::Cue: {
       PictureInfo i = SquareInfo(detail::kCueWidth, detail::kCueHeight, true);
@@ -201,8 +201,8 @@ void Draw(const Found& f, Image& out) {
     case Family::Ball: detail::DrawBall(f.Index, BallOrientation{}, 32, out); break;
     case Family::Shadow: detail::DrawBallShadow(out); break;
     case Family::Highlight: detail::DrawBallHighlight(out); break;
-    case Family::Table: detail::DrawTable(f.Index, out); break;
-    case Family::TableRear: detail::DrawTableRear(f.Index, out); break;
+    case Family::Table: detail::DrawTable(f.Index, TableArtGeometry{}, out); break;
+    case Family::TableRear: detail::DrawTableRear(f.Index, TableArtGeometry{}, out); break;
     case Family::Tray: detail::DrawTray(out); break;
     case Family::Cue: detail::DrawCue(f.Index, out); break;
     case Family::Ghost: detail::DrawGuideGhost(out); break;
@@ -280,6 +280,16 @@ std::vector<std::string> KnownPictures() {
   const std::string_view flags = detail::DesignedFlags();
   for (std::size_t i = 0; i + 1 < flags.size(); i += 2) names.push_back(std::string(kFlagPrefix) + std::string(flags.substr(i, 2)));
   return names;
+}
+
+bool MakeTablePicture(int id, bool rear, const TableArtGeometry& geometry, Image& out, PictureInfo* info) {
+  if (id < 0 || id >= detail::kTableStyles || !detail::ValidTableGeometry(geometry)) return false;
+  if (rear)
+    detail::DrawTableRear(id, geometry, out);
+  else
+    detail::DrawTable(id, geometry, out);
+  if (info != nullptr) *info = BoxInfo(rear ? detail::TableRearBox(geometry) : detail::TableBox(geometry));
+  return true;
 }
 
 bool MakeClip(std::string_view name, Clip& out) {

@@ -90,7 +90,8 @@ bool MakeBallView(int id, const BallOrientation& q, int diameterPx, Image& out);
 
 // Table artwork geometry in table units: the cushion noses (a ball touches one when its centre is half
 // a unit away), cushion and rail widths, and the six pocket holes in the order bottom-left,
-// bottom-middle, bottom-right, top-right, top-middle, top-left. The table layout data should match.
+// bottom-middle, bottom-right, top-right, top-middle, top-left. The named table pictures use these
+// defaults; MakeTablePicture draws the same looks for another layout.
 inline constexpr double kClothMinX = -15.0, kClothMaxX = 15.0;
 inline constexpr double kClothMinY = -9.0, kClothMaxY = 6.06;
 inline constexpr double kCushionWidth = 0.5, kRailWidth = 1.2;
@@ -98,5 +99,14 @@ struct PocketArt { double X, Y, Radius; };
 inline constexpr PocketArt kPocketArt[6] = {
     {-15.35, -9.35, 0.95}, {0.0, -9.72, 0.85}, {15.35, -9.35, 0.95},
     {15.35, 6.41, 0.95},   {0.0, 6.78, 0.85},  {-15.35, 6.41, 0.95}};
+struct TableArtGeometry {
+  double ClothMinX = kClothMinX, ClothMaxX = kClothMaxX, ClothMinY = kClothMinY, ClothMaxY = kClothMaxY;
+  double CushionWidth = kCushionWidth, RailWidth = kRailWidth;
+  PocketArt Pockets[6] = {kPocketArt[0], kPocketArt[1], kPocketArt[2], kPocketArt[3], kPocketArt[4], kPocketArt[5]};
+};
+// Front (rear = false) or rear picture of table look `id` (0..15) for `geometry`; pivot = table origin,
+// placement in *info when given. False for a bad id or a geometry that is not finite, is inverted or
+// tiny, would make a picture over 1600x1000 pixels, or has a pocket outside the rails.
+bool MakeTablePicture(int id, bool rear, const TableArtGeometry& geometry, Image& out, PictureInfo* info = nullptr);
 
 }  // namespace host::art

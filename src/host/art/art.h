@@ -2,7 +2,9 @@
 //
 // Nothing here reads a file, and a name is never turned into a path: names are looked up in fixed
 // tables and parsed strictly (decimal ids without leading zeros, two-letter country codes). Unknown
-// or malformed names give false. Output is deterministic: the same name gives the same bytes.
+// or malformed names give false. Output is deterministic: the same name gives the same bytes. There
+// is no mutable shared state, so calls may run on any thread. The big pictures (tables) cost tens of
+// milliseconds each: make them when a scene needs them, not all at start-up.
 //
 // Picture names (sizes in pixels; "unit" = one table unit = one ball diameter):
 //   Table frame, drawn at kTablePixelsPerUnit pixels per unit, pivot = see DescribePicture:
@@ -10,17 +12,17 @@
 //                                             viewer); rolling views come from MakeBallView
 //     Balls/shadow                    48x48   soft contact shadow (drawn under the ball, depth 0.5)
 //     Balls/highlight                 32x32   specular spot (drawn over the ball, depth -1, never turned)
-//     Tables/table_0 .. table_15      cloth, cushions, rails, pockets (front layer, covers balls under
-//                                     the table at depth 6); pivot = table origin (0, 0)
-//     Tables/table_N_rear             table body rim and floor shadow, drawn behind everything; it is
+//     Tables/table_0 .. table_15      1072x594 cloth, cushions, rails, pockets (front layer, covers
+//                                     balls under the table at depth 6); pivot = table origin (0, 0)
+//     Tables/table_N_rear             1152x674 table body rim and floor shadow, drawn behind all; it is
 //                                     transparent where the front picture is opaque; pivot = table origin
-//     Table/tray                      pocket tray housing (channel y = 3.65, column x = 18.17), drawn
+//     Table/tray                      134x531 pocket tray housing (channel y = 3.65, column x = 18.17), drawn
 //                                     behind the tray balls; pivot = table origin
-//     Cues/cue_1 .. Cues/cue_34       cue sticks lying along +x, tip on the right; the pivot lies half
+//     Cues/cue_1 .. Cues/cue_34       704x20 cue sticks (22 units) lying along +x, tip on the right; the pivot lies half
 //                                     a ball (plus a small gap) beyond the tip, so a cue placed at the
 //                                     cue ball's centre touches the ball
 //     Guide/ghost                     ghost ball ring at the contact point (32x32)
-//     Guide/line                      white aim / cue-ball line, stretched to the size the guide sets
+//     Guide/line                      64x16 white aim / cue-ball line, stretched to the size the guide sets
 //     Guide/line_0 .. Guide/line_7    object-ball lines per ball colour (index = ball id mod 8)
 //     Guide/wrong                     wrong-ball marker (32x32)
 //     UI/hand                         ball-in-hand cursor (48x48)

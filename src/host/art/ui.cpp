@@ -34,8 +34,8 @@ void BallFace(Canvas& cv, float cx, float cy, float r, bool guides) {
          const float vx = (x - cx) / r, vy = -(y - cy) / r;
          const float vz = std::sqrt(std::max(0.0f, 1.0f - vx * vx - vy * vy));
          const float diff = std::max(0.0f, (-0.42f * vx + 0.52f * vy + 0.74f * vz) / 1.0f);
-         const float spec = std::pow(std::max(0.0f, (-0.42f * vx + 0.52f * vy + 0.74f * vz)), 40.0f);
-         return Mix(Shade(Hex(0xF4F1E6), 0.55f + 0.5f * diff), kWhite, spec * 0.8f);
+         const float gloss = std::pow(std::max(0.0f, (-0.42f * vx + 0.52f * vy + 0.74f * vz)), 40.0f);
+         return Mix(Shade(Hex(0xF4F1E6), 0.55f + 0.5f * diff), kWhite, gloss * 0.8f);
        });
   FillAll(cv, [&](float x, float y) { return SdRing(x, y, cx, cy, r - 0.5f, std::max(1.0f, r * 0.012f)); },
           [](float, float) { return Hex(0x3A3A3A, 0.7f); });

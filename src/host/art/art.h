@@ -94,13 +94,15 @@ bool MakeBallView(int id, const BallOrientation& q, int diameterPx, Image& out);
 // a unit away), cushion and rail widths, and the six pocket holes in the order bottom-left,
 // bottom-middle, bottom-right, top-right, top-middle, top-left. The named table pictures use these
 // defaults; MakeTablePicture draws the same looks for another layout.
-inline constexpr double kClothMinX = -15.0, kClothMaxX = 15.0;
-inline constexpr double kClothMinY = -9.0, kClothMaxY = 6.06;
+// They follow data/table_layout.txt (cushion noses at x = +-15.3, y = -9.12 and 6.18; pocket
+// centres of its hole rows), so the drawn table is the simulated one.
+inline constexpr double kClothMinX = -15.3, kClothMaxX = 15.3;
+inline constexpr double kClothMinY = -9.12, kClothMaxY = 6.18;
 inline constexpr double kCushionWidth = 0.5, kRailWidth = 1.2;
 struct PocketArt { double X, Y, Radius; };
 inline constexpr PocketArt kPocketArt[6] = {
-    {-15.35, -9.35, 0.95}, {0.0, -9.72, 0.85}, {15.35, -9.35, 0.95},
-    {15.35, 6.41, 0.95},   {0.0, 6.78, 0.85},  {-15.35, 6.41, 0.95}};
+    {-15.095, -8.915, 0.95}, {0.0, -9.57, 0.95}, {15.095, -8.915, 0.95},
+    {15.095, 5.975, 0.95},   {0.0, 6.63, 0.95},  {-15.095, 5.975, 0.95}};
 struct TableArtGeometry {
   double ClothMinX = kClothMinX, ClothMaxX = kClothMaxX, ClothMinY = kClothMinY, ClothMaxY = kClothMaxY;
   double CushionWidth = kCushionWidth, RailWidth = kRailWidth;

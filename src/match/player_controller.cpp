@@ -79,7 +79,7 @@ PlayerController& PlayerController::Build(host::Object& panel, int Side) {
   back.GetPicture()->Tint = {1, 1, 1, 0.85f};
   back.Position.z = 1;  // behind the panel's other parts
 
-  auto& avatar = AddPictureChild(panel, "Avatar", BuiltInAvatar(0), s * 60, 0, 96, 96);
+  auto& avatar = AddPictureChild(panel, "Avatar", BuiltInAvatar(0), s * 60, 0, 84, 84);
   AddPictureChild(panel, "TimerBack", "UI/ring_back", s * 60, 0, 118, 118);
   auto& timer = AddPictureChild(panel, "Timer", "UI/ring", s * 60, 0, 118, 118);
   timer.GetPicture()->Fill = host::FillMethod::Radial360;
@@ -89,14 +89,14 @@ PlayerController& PlayerController::Build(host::Object& panel, int Side) {
   auto& name = AddLabelChild(panel, "Name", s * 130, 30, 28, near);
   auto& score = AddLabelChild(panel, "Score", s * 470, 30, 32, host::Align::Center);
   score.GetLabel()->Tint = {1, 0.85f, 0.3f, 1};
-  auto& flag = AddPictureChild(panel, "Flag", "", s * 20, -48, 36, 24);
-  auto& rank = AddPictureChild(panel, "Rank", "UI/rank_9", s * 100, -48, 36, 36);
-  AddLabelChild(rank, "Name", 0, -26, 14, host::Align::Center);
+  auto& flag = AddPictureChild(panel, "Flag", "", s * 24, -44, 33, 22);
+  auto& rank = AddPictureChild(panel, "Rank", "UI/rank_9", s * 98, -40, 34, 34);
+  AddLabelChild(rank, "Name", s * 52, -10, 13, near);
   flag.SetActive(false);
   rank.SetActive(false);
 
   auto& balls = panel.AddChild("Balls");
-  balls.Position = {s * 150, -22, 0};
+  balls.Position = {s * 150, -18, 0};
   std::vector<host::Object*> slots;
   for (int i = 0; i < BALL_SLOTS; ++i) {
     std::string slotName = "Ball" + std::to_string(i + 1);
@@ -105,8 +105,8 @@ PlayerController& PlayerController::Build(host::Object& panel, int Side) {
     slots.push_back(&slot);
   }
 
-  auto& clock = AddPictureChild(panel, "Clock", "UI/clock", s * 430, -22, 28, 28);
-  auto& gameTime = AddLabelChild(panel, "GameTime", s * 470, -22, 22, host::Align::Center);
+  auto& clock = AddPictureChild(panel, "Clock", "UI/clock", s * 420, -18, 28, 28);
+  auto& gameTime = AddLabelChild(panel, "GameTime", s * 472, -18, 22, host::Align::Center);
 
   auto& chat = AddPictureChild(panel, "Chat", "UI/bubble", s * 200, -120, 240, 96);
   auto& chatText = AddLabelChild(chat, "Text", 0, 4, 22, host::Align::Center);

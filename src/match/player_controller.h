@@ -90,6 +90,8 @@ class PlayerController : public host::Component {
   // id names no built-in picture: it shows the neutral placeholder "Avatars/avatar_0".
   static std::string BuiltInAvatar(int AvatarId);
 
+  // Shows the seat. The signed-in user's downloaded avatar is cached in CLobby.Me.AvatarSprite
+  // as a std::string holding the picture's resource name.
   void UpdateInfo(const CGameClient* GameClient);
   void SetTurn(bool IsTurn, float TurnTime);
   void StartClock(float GameTime);

@@ -182,6 +182,8 @@ void CBot::Strike() {
     return;
   }
   Pool->SetTableState(EPoolState::Moving);
+  // The table's own step length (left by its last fixed step) carries the impulse, not this
+  // frame's time: the same plan then gives the same shot at any frame rate.
   Pool->Shoot(shotDirection_.normalized() * shotForce_);
 }
 

@@ -161,7 +161,9 @@ TEST_P(DecisionTable, Decides) {
   EXPECT_EQ(o.BallInHand, c.BallInHand);
   EXPECT_EQ(o.Ball8Respotted, c.Ball8Respotted);
   EXPECT_TRUE(pool.BallList[0].IsAlive()) << "the cue ball is always back on the table";
-  if (c.Ball8Respotted) EXPECT_TRUE(pool.BallList[8].IsAlive());
+  if (c.Ball8Respotted) {
+    EXPECT_TRUE(pool.BallList[8].IsAlive());
+  }
   EXPECT_EQ(view.Calls.front(), "players") << "panels refreshed after the lists changed";
 
   if (c.Result == Then::Continue) {

@@ -81,7 +81,9 @@ TEST_F(FeedbackTest, EachDropPraisesOrWarns) {
     const auto& fx = poolView.Effects[0];
     EXPECT_EQ(fx.Kind, c.Kind);
     EXPECT_TRUE(OneOf(fx.Text, *c.Texts)) << fx.Text;
-    if (c.Kind == EPoolTextFx::WinHole) EXPECT_EQ(fx.x, hole.Position.x) << "praise shows at the pocket";
+    if (c.Kind == EPoolTextFx::WinHole) {
+      EXPECT_EQ(fx.x, hole.Position.x) << "praise shows at the pocket";
+    }
     const bool praise = c.Kind == EPoolTextFx::WinHole;
     EXPECT_EQ(view.Sounds, std::vector<ESfx>{praise ? ESfx::SfxShootNice : ESfx::SfxShootFoul});
   }
@@ -207,7 +209,9 @@ TEST_F(RealShotTest, RealBreaksNeverDecideGroupsAndAlwaysLeaveAPlayableTable) {
     EXPECT_FALSE(pool.IsFirstShoot);
     EXPECT_EQ(game->Turn, o.Nice ? &Me() : &Other());
     (o.Nice ? nice : passed)++;
-    if (o.Foul == EShootFoul::DontTouchCushion4) EXPECT_LE(pool.TouchCushionBalls.size(), 3u);
+    if (o.Foul == EShootFoul::DontTouchCushion4) {
+      EXPECT_LE(pool.TouchCushionBalls.size(), 3u);
+    }
   }
   EXPECT_EQ(nice + passed, 6);
 }

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "match/shot_rules.h"
@@ -173,6 +174,9 @@ class RulesTest : public ::testing::Test {
     bool Cushion = true;
     int CushionBalls = 0;
   };
+  static Shot Hit(int firstTouch, std::vector<int> falls = {}, bool cushion = true, int cushionBalls = 0) {
+    return Shot{firstTouch, std::move(falls), cushion, cushionBalls};
+  }
   void Play(const Shot& s) {
     pool.SetTableState(EPoolState::Moving);
     pool.BallsFall.clear();

@@ -13,13 +13,13 @@ using TurnTest = RulesTest;
 
 TEST_F(TurnTest, AFrameOfConsecutiveShots) {
   // Break: pots 3 and 12, breaker again with the groups still open.
-  CShotOutcome o = PlayAndDecide({.FirstTouch = 1, .Falls = {3, 12}, .CushionBalls = 5});
+  CShotOutcome o = PlayAndDecide(Hit(1, {3, 12}, true, 5));
   EXPECT_TRUE(o.Nice);
   EXPECT_EQ(Group(Me()), -1);
   EXPECT_EQ(pool.TargetId, -1);
 
   // The first fall after the break is a solid: Alice solids, both lists without the break's balls.
-  o = PlayAndDecide({.FirstTouch = 5, .Falls = {5}});
+  o = PlayAndDecide(Hit(5, {5}));
   EXPECT_TRUE(o.Nice);
   EXPECT_EQ(o.AssignedGroup, 1);
   EXPECT_EQ(List(Me()), (std::vector<int>{1, 2, 4, 6, 7}));
@@ -27,16 +27,16 @@ TEST_F(TurnTest, AFrameOfConsecutiveShots) {
   EXPECT_EQ(pool.TargetId, 1) << "the next shot is judged for solids";
 
   // Own balls again, twice in a row.
-  o = PlayAndDecide({.FirstTouch = 1, .Falls = {1}});
+  o = PlayAndDecide(Hit(1, {1}));
   EXPECT_TRUE(o.Nice);
-  o = PlayAndDecide({.FirstTouch = 2, .Falls = {2, 4}});
+  o = PlayAndDecide(Hit(2, {2, 4}));
   EXPECT_TRUE(o.Nice);
   EXPECT_EQ(List(Me()), (std::vector<int>{6, 7}));
   EXPECT_EQ(game->Turn, &Me());
   EXPECT_TRUE(view.Notices.empty()) << "a nice shot shows no notice";
 
   // A stripe by mistake: legal, but the turn passes and the stripe leaves the opponent's list.
-  o = PlayAndDecide({.FirstTouch = 6, .Falls = {15}});
+  o = PlayAndDecide(Hit(6, {15}));
   EXPECT_FALSE(o.Nice);
   EXPECT_EQ(o.Foul, EShootFoul::None);
   EXPECT_EQ(game->Turn, &Other());
@@ -45,19 +45,19 @@ TEST_F(TurnTest, AFrameOfConsecutiveShots) {
   EXPECT_EQ(view.Notices.back(), "Player Two's turn");
 
   // The opponent hits a solid first: Alice gets the ball in hand.
-  o = PlayAndDecide({.FirstTouch = 7});
+  o = PlayAndDecide(Hit(7));
   EXPECT_EQ(o.Foul, EShootFoul::TouchWrongBall);
   EXPECT_EQ(game->Turn, &Me());
   EXPECT_TRUE(pool.IsShootFoul);
   EXPECT_EQ(view.Notices.back(), "The cue ball strikes wrong ball");
 
   // Alice clears her group with the ball in hand, which ends the ball in hand, then the 8.
-  o = PlayAndDecide({.FirstTouch = 6, .Falls = {6, 7}});
+  o = PlayAndDecide(Hit(6, {6, 7}));
   EXPECT_TRUE(o.Nice);
   EXPECT_FALSE(pool.IsShootFoul);
   EXPECT_EQ(Group(Me()), 8);
   EXPECT_EQ(pool.TargetId, 8);
-  o = PlayAndDecide({.FirstTouch = 8, .Falls = {8}});
+  o = PlayAndDecide(Hit(8, {8}));
   EXPECT_TRUE(o.GameOver);
   EXPECT_EQ(o.Winner, &Me());
   EXPECT_EQ(view.Results, (std::vector<std::pair<bool, bool>>{{true, false}}));
@@ -65,9 +65,9 @@ TEST_F(TurnTest, AFrameOfConsecutiveShots) {
 
 TEST_F(TurnTest, TheShotAfterAFoulDecidesTheBallInHandAgain) {
   AfterBreak();
-  PlayAndDecide({.FirstTouch = -1});  // Alice misses everything
+  PlayAndDecide(Hit(-1));  // Alice misses everything
   ASSERT_TRUE(pool.IsShootFoul);
-  CShotOutcome o = PlayAndDecide({.FirstTouch = 4, .CushionBalls = 1});  // Player Two: legal miss
+  CShotOutcome o = PlayAndDecide(Hit(4, {}, true, 1));  // Player Two: legal miss
   EXPECT_EQ(o.Foul, EShootFoul::None);
   EXPECT_FALSE(pool.IsShootFoul) << "a legal shot ends the ball in hand";
 }
@@ -124,7 +124,7 @@ TEST_F(TurnTest, AfterTheGameNeitherShotsNorTimeoutsCountAgain) {
   GiveGroup(Other(), 9);
   AfterBreak();
   SetShooter(Me());
-  Play({.FirstTouch = 8, .Falls = {8}});
+  Play(Hit(8, {8}));
   ASSERT_TRUE(rules.OfflineDecision().GameOver);
   EXPECT_EQ(Me().Score, 1);
 
@@ -146,7 +146,7 @@ TEST_F(TurnTest, AfterTheGameNeitherShotsNorTimeoutsCountAgain) {
 
 TEST_F(TurnTest, TheLoserOfAGameIsNotTheNextBreaker) {
   AfterBreak();
-  Play({.FirstTouch = 3, .Falls = {8}});  // open table, 8 down: Alice loses
+  Play(Hit(3, {8}));  // open table, 8 down: Alice loses
   ASSERT_TRUE(rules.OfflineDecision().GameOver);
   EXPECT_EQ(game->LastWinner, &Other());
   EXPECT_EQ(view.Results[0], std::make_pair(false, false));
@@ -158,7 +158,7 @@ TEST_F(TurnTest, DecisionRunsOnlyInTheOfflineTwoPlayerModes) {
   for (EPoolMode m : {EPoolMode::Online, EPoolMode::Training, EPoolMode::Tutorial, EPoolMode::Arcade,
                       EPoolMode::Replay}) {
     pool.PoolMode = m;
-    Play({.FirstTouch = -1});
+    Play(Hit(-1));
     EXPECT_FALSE(rules.OfflineDecision().Decided) << static_cast<int>(m);
   }
   EXPECT_TRUE(view.Calls.empty());
@@ -197,14 +197,14 @@ TEST_F(TurnTest, UpdateTurnPreparesTheShooterAndLetsTheBotPlan) {
 
 TEST_F(TurnTest, TheBotPlansAfterEachDecisionThatGivesItTheTurn) {
   StartMatch(EPoolMode::Single1);
-  PlayAndDecide({.FirstTouch = 1, .CushionBalls = 4});  // legal break, nothing down
+  PlayAndDecide(Hit(1, {}, true, 4));  // legal break, nothing down
   EXPECT_EQ(game->Turn, &Other());
   EXPECT_EQ(view.BotPlans.size(), 1u);
   EXPECT_EQ(view.Notices.back(), "Bot's turn");
-  PlayAndDecide({.FirstTouch = 2, .Falls = {2}});  // the bot pots: plans again
+  PlayAndDecide(Hit(2, {2}));  // the bot pots: plans again
   EXPECT_EQ(game->Turn, &Other());
   EXPECT_EQ(view.BotPlans.size(), 2u);
-  PlayAndDecide({.FirstTouch = 3, .Cushion = false});  // the bot plays solids, no rail
+  PlayAndDecide(Hit(3, {}, false, 0));  // the bot plays solids, no rail
   EXPECT_EQ(game->Turn, &Me());
   EXPECT_EQ(view.BotPlans.size(), 2u);
 }

@@ -1,0 +1,84 @@
+// Components: behaviour attached to a scene object. The engine calls the hooks on the main thread
+// in loop order (docs/architecture.md): Awake at creation; Start once before the first fixed or
+// frame update; FixedUpdate every fixed step; Update every frame; pointer handlers for presses on
+// the object; OnDestroy when the object goes away (scene unload or Destroy).
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "host/input.h"
+
+namespace host {
+
+class Object;
+class Engine;
+
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component() = default;
+
+  Object& GetObject() const { return *object_; }
+  bool Enabled = true;
+
+  // Lower runs earlier in every fixed step and frame; equal orders run in creation order.
+  int ExecutionOrder() const { return order_; }
+  void SetExecutionOrder(int order) { order_ = order; }
+
+  virtual void Awake() {}
+  virtual void Start() {}
+  virtual void FixedUpdate(float fixedStep) { (void)fixedStep; }
+  virtual void Update(float frameTime) { (void)frameTime; }
+  virtual void OnEnable() {}   // the object became active in the hierarchy
+  virtual void OnDisable() {}
+  virtual void OnPointerDown(const PointerEvent&) {}
+  virtual void OnDrag(const PointerEvent&) {}
+  virtual void OnPointerUp(const PointerEvent&) {}
+  virtual void OnDestroy() {}
+
+  // Expires when the component is destroyed (timers, routines and listeners bound to it check it).
+  std::weak_ptr<void> Lifetime() const { return life_; }
+
+ private:
+  friend class Object;
+  friend class Engine;
+  Object* object_ = nullptr;
+  int order_ = 0;
+  bool started_ = false;
+  std::uint64_t serial_ = 0;
+  std::shared_ptr<char> life_ = std::make_shared<char>();
+};
+
+// `static T* Instance` for components reached through their class. Clears itself when the
+// registered object is destroyed, so `if (T::Instance)` tells whether one is alive.
+//   class HomeController : public host::Component, public host::HasInstance<HomeController> {
+//     void Awake() override { ReplaceInstance(this); }
+//   };
+template <class T>
+class HasInstance {
+ public:
+  static inline T* Instance = nullptr;
+
+ protected:
+  HasInstance() = default;
+  HasInstance(const HasInstance&) = delete;
+  HasInstance& operator=(const HasInstance&) = delete;
+  ~HasInstance() {
+    if (registered_ && Instance == registered_) Instance = nullptr;
+  }
+  // Registers only if none is registered yet; true when this one is the instance.
+  bool ClaimInstance(T* self) {
+    if (Instance && Instance != self) return false;
+    Instance = registered_ = self;
+    return true;
+  }
+  // Registers this one whatever was registered before.
+  void ReplaceInstance(T* self) { Instance = registered_ = self; }
+
+ private:
+  T* registered_ = nullptr;
+};
+
+}  // namespace host

@@ -1,0 +1,78 @@
+#include "physics/ball.h"
+
+#include <algorithm>
+
+const float CBall::kDefaultDeltaTime = 1.0f / 120.0f;
+
+void CBall::Step() {
+  if (State != BallState::Alive) HideShadowLight();
+  const double dt = Dt();
+  Velocity = Velocity - (Velocity * Friction) * dt;
+  if (Velocity.magnitude() < ThresholdVelocity) {
+    Velocity = CVector3::zero;
+    LastTouchBall = -1;
+  }
+  const CVector3 s = Velocity * dt;
+  OldPosition = Position;
+  // A ball the collision pass has just put on a rail contact point stays there for this step.
+  if (!HasTouch) Position = Position + s;
+  NewPosition = Position + s;
+}
+
+void CBall::MovePicture() {
+  if (View) View->SetPosition(static_cast<float>(Position.x), static_cast<float>(Position.y), static_cast<float>(Position.z));
+}
+
+void CBall::SetPosition(const CVector3& pos) {
+  Position = pos;
+  MovePicture();
+}
+
+void CBall::SetAllPosition(const CVector3& pos) {
+  Position = OldPosition = NewPosition = pos;
+  MovePicture();
+}
+
+void CBall::Fall(const CHole& hole) {
+  Hole = &hole;
+  State = BallState::Hole;
+  HideShadowLight();
+  AddForce((hole.Position - Position).normalized());
+}
+
+void CBall::Reset() {
+  Velocity = CVector3::zero;
+  if (View) View->ResetRotation();
+  HasTouch = false;
+  LastTouchBall = -1;
+  ShowShadowLight(true);
+}
+
+void CBall::HideShadowLight() { ShowShadowLight(false); }
+
+void CBall::ShowShadowLight(bool shown) {
+  shadowShown_ = shown;
+  highlightShown_ = shown;
+  if (!View) return;
+  if (View->HasShadow()) View->SetShadowShown(shown);
+  if (View->HasHighlight()) View->SetHighlightShown(shown);
+}
+
+void CBall::UpdateFrame(float time, float fixedTime, float frameTime) {
+  if (!View) return;
+  const CVector3 p = Position + Velocity * static_cast<double>(time - fixedTime);
+  View->SetPosition(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+  if (View->HasShadow() && shadowShown_) {
+    const CVector3 s = p + p.normalized() * (p.magnitude() / 15.0 * 0.3);
+    View->SetShadowPosition(static_cast<float>(s.x), static_cast<float>(s.y), 0.5f);
+  }
+  if (View->HasHighlight() && highlightShown_) {
+    View->SetHighlightPosition(static_cast<float>(p.x), static_cast<float>(p.y), -1.0f);
+  }
+  const CVector3 axis = CVector3::Cross(Velocity.normalized(), CVector3::forward);
+  if (axis != CVector3::zero) {
+    const double turn = std::sin((Velocity * static_cast<double>(frameTime)).magnitude() * 0.5 * 2.0 * 3.141592653589793) *
+                        57.29577951308232;
+    View->Rotate(axis, turn);
+  }
+}

@@ -1,0 +1,98 @@
+// One ball: physical state, the per-step motion and the per-frame placement of its picture.
+#pragma once
+#include "physics/enums.h"
+#include "physics/vector.h"
+
+// One pocket: capture radius around its centre.
+struct CHole {
+  double Radius = 0.0;
+  int Type = 0;
+  int Id = 0;
+  CVector3 Position;
+};
+
+// The ball's pictures (body, shadow, highlight). Absent in headless use; every call is optional.
+class IBallView {
+ public:
+  virtual ~IBallView() = default;
+  virtual void SetActive(bool active) = 0;
+  // Body picture, narrowed to single precision.
+  virtual void SetPosition(float x, float y, float z) = 0;
+  virtual void ResetRotation() = 0;
+  // Turn the body about its own centre.
+  virtual void Rotate(const CVector3& axis, double degrees) = 0;
+  virtual bool HasShadow() const = 0;
+  virtual bool HasHighlight() const = 0;
+  virtual void SetShadowShown(bool shown) = 0;
+  virtual void SetHighlightShown(bool shown) = 0;
+  virtual void SetShadowPosition(float x, float y, float z) = 0;
+  virtual void SetHighlightPosition(float x, float y, float z) = 0;
+};
+
+class CBall {
+ public:
+  static constexpr double Radius = 0.5;
+  static constexpr double Epsilon = 0.0001;
+  // Delta time seen by a ball that belongs to no table.
+  static const float kDefaultDeltaTime;
+
+  CVector3 Velocity;     // also read and written as the "force"
+  CVector3 OldPosition;  // position at the start of the last Step
+  CVector3 NewPosition;  // predicted centre one step ahead: the end of this step's motion
+  CVector3 Position;
+  int Id = 0;
+  BallState State = BallState::Alive;
+  double Friction = 0.0;           // per second, linear in speed
+  double ThresholdVelocity = 0.0;  // below this speed the ball stops
+  double Bouncing = 0.0;           // share of a normal component passed on in a ball contact
+  double Inertial = 0.0;           // share kept
+  const CHole* Hole = nullptr;     // set by Fall, never cleared
+  IBallView* View = nullptr;
+  int LastTouchBall = -1;
+  bool HasTouch = false;
+  // The engine's current delta time (fixed step inside fixed-step code, frame time in frame code).
+  const float* DeltaTime = &kDefaultDeltaTime;
+
+  void Step();
+  void AddForce(const CVector3& Force) {
+    Velocity += Force;
+    NewPosition = Position + Velocity * Dt();
+  }
+  void SetForce(const CVector3& Force) { Velocity = Force; }
+  void SetVelocity(const CVector3& v) { Velocity = v; }
+  const CVector3& GetForce() const { return Velocity; }
+  const CVector3& GetVelocity() const { return Velocity; }
+  const CVector3& GetPosition() const { return Position; }
+  const CVector3& GetOldPosition() const { return OldPosition; }
+  const CVector3& GetNewPosition() const { return NewPosition; }
+  void SetPosition(const CVector3& pos);
+  void SetAllPosition(const CVector3& pos);
+  void Fall(const CHole& hole);
+  void Reset();
+  void HideShadowLight();
+  void SetActive(bool active) {
+    if (View) View->SetActive(active);
+  }
+  void SetState(BallState s) { State = s; }
+  void SetAlive() { State = BallState::Alive; }
+  bool IsAlive() const { return State == BallState::Alive; }
+  bool IsInPocket() const { return State == BallState::Pocket; }
+  // Exact test: friction and the threshold produce exact zeros.
+  bool IsMoving() const { return Velocity.x != 0.0 || Velocity.y != 0.0 || Velocity.z != 0.0; }
+  void SetLastTouchBall(int id) { LastTouchBall = id; }
+  int GetLastTouchBall() const { return LastTouchBall; }
+  void RemoveLastTouchBall() { LastTouchBall = -1; }
+  bool Equals(const CBall& other) const { return other.Id == Id; }
+
+  // Per displayed frame: draws the ball ahead of its simulated position by the time since the
+  // last fixed step, places shadow and highlight and rolls the picture. Display only.
+  void UpdateFrame(float time, float fixedTime, float frameTime);
+
+  double Dt() const { return static_cast<double>(*DeltaTime); }
+
+ private:
+  void ShowShadowLight(bool shown);
+  void MovePicture();
+  bool shadowShown_ = true;
+  bool highlightShown_ = true;
+};

@@ -1,0 +1,31 @@
+// The pocket tray: potted balls roll in the pocket, drop under the table, reappear at the tray
+// entry beside the table and roll along the channel into a column, in the order they were potted.
+#pragma once
+#include <vector>
+
+#include "physics/ball.h"
+
+class IPoolSound;
+
+class PocketController {
+ public:
+  static constexpr double EntryX = 15.58;
+  static constexpr double EntryY = 3.65;
+  static constexpr double ColumnX = 18.17;
+  static constexpr double OverflowStopX = 17.17;
+  static constexpr double SlotOffset = -9.32;
+  static constexpr double TravelSpeed = 8.0;
+  static constexpr double Depth = 6.0;
+
+  // Process-wide tray of the running table scene; set by the game layer.
+  static PocketController* Instance;
+
+  std::vector<CBall*> BallList;  // index = slot in the column
+  IPoolSound* Sound = nullptr;
+
+  void AddBall(CBall& Ball) { BallList.push_back(&Ball); }
+  void RemoveBall(const CBall& Ball);
+  void Reset() { BallList.clear(); }
+  // One fixed simulation step.
+  void FixedUpdate();
+};

@@ -1,0 +1,236 @@
+// rackmoor-sim: headless table runs.
+//
+//   rackmoor-sim [--layout FILE] --shot FILE               replay a recorded-shot file
+//   rackmoor-sim [--layout FILE] --seed N [--force FX,FY] [--spin SX,SY]
+//                                                          8-ball rack from seed N and one strike
+//   common: [--spin-strength K] [--max-steps N] [--repeat N]
+//
+// Prints the end state of the shot as one JSON object. Faulty input is refused on standard error
+// with a non-zero exit status.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "physics/geometry_checks.h"
+#include "physics/headless_links.h"
+#include "physics/pool.h"
+#include "physics/shot_record.h"
+#include "physics/shot_runner.h"
+
+namespace {
+
+enum class Mode { None, Shot };
+
+struct Options {
+  Mode mode = Mode::None;
+  std::string layoutPath;
+  std::string shotFile;
+  std::optional<std::uint64_t> seed;
+  CVector2 force{CPool::MAX_SHOT_SPEED, 0.0};
+  bool forceGiven = false;
+  CVector2 spin;
+  double spinStrength = 0.5;
+  int maxSteps = 100000;
+  int repeat = 0;
+};
+
+constexpr const char* kUsage =
+    "usage: rackmoor-sim [--layout FILE] (--shot FILE | --seed N [--force FX,FY] [--spin SX,SY])\n"
+    "                    [--spin-strength K] [--max-steps N] [--repeat N]\n"
+    "  --shot FILE         set the balls up from a recorded-shot file and strike its impulse\n"
+    "  --seed N            rack the 8 balls from seed N (default strike: full power along +x)\n"
+    "  --force FX,FY       cue-ball impulse (speed at most 60)\n"
+    "  --spin SX,SY        spin point inside the unit disc (default 0,0)\n"
+    "  --spin-strength K   the cue's spin strength (default 0.5)\n"
+    "  --max-steps N       give up after N fixed steps (default 100000)\n"
+    "  --repeat N          simulate the shot N times and add us_per_shot and ns_per_step\n"
+    "  --layout FILE       table layout (default: $RACKMOOR_DATA or the built-in data folder)\n";
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "rackmoor-sim: %s\n", message.c_str());
+  return 2;
+}
+
+bool ParsePair(std::string_view s, CVector2& out) {
+  const auto comma = s.find(',');
+  if (comma == std::string_view::npos) return false;
+  const std::string a(s.substr(0, comma)), b(s.substr(comma + 1));
+  char* end = nullptr;
+  const double x = std::strtod(a.c_str(), &end);
+  if (a.empty() || *end) return false;
+  const double y = std::strtod(b.c_str(), &end);
+  if (b.empty() || *end) return false;
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  out = CVector2(x, y);
+  return true;
+}
+
+bool ParseInt(std::string_view s, long long min, long long max, long long& out) {
+  const std::string t(s);
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoll(t.c_str(), &end, 10);
+  return !t.empty() && !*end && errno == 0 && out >= min && out <= max;
+}
+
+// Returns an error text, empty on success.
+std::string ParseArgs(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    auto value = [&](std::string_view& v) {
+      if (i + 1 >= argc) return false;
+      v = argv[++i];
+      return true;
+    };
+    std::string_view v;
+    long long n = 0;
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (a == "--layout") {
+      if (!value(v)) return "--layout needs a file";
+      o.layoutPath = v;
+    } else if (a == "--shot") {
+      if (!value(v)) return "--shot needs a file";
+      if (o.mode != Mode::None && !o.shotFile.empty()) return "--shot given twice";
+      o.shotFile = v;
+      o.mode = Mode::Shot;
+    } else if (a == "--seed") {
+      if (!value(v) || !ParseInt(v, 0, (1LL << 62), n)) return "--seed needs a non-negative integer";
+      o.seed = static_cast<std::uint64_t>(n);
+      o.mode = Mode::Shot;
+    } else if (a == "--force") {
+      if (!value(v) || !ParsePair(v, o.force)) return "--force needs FX,FY (two finite numbers)";
+      if (o.force.magnitude() > CPool::MAX_SHOT_SPEED) return "--force: speed exceeds the highest shot speed 60";
+      o.forceGiven = true;
+    } else if (a == "--spin") {
+      if (!value(v) || !ParsePair(v, o.spin)) return "--spin needs SX,SY (two finite numbers)";
+      if (o.spin.magnitude() > 1.0) return "--spin: the spin point must lie inside the unit disc";
+    } else if (a == "--spin-strength") {
+      if (!value(v)) return "--spin-strength needs a number";
+      char* end = nullptr;
+      const std::string t(v);
+      o.spinStrength = std::strtod(t.c_str(), &end);
+      if (t.empty() || *end || !std::isfinite(o.spinStrength) || o.spinStrength < 0 || o.spinStrength > 1)
+        return "--spin-strength needs a number in [0, 1]";
+    } else if (a == "--max-steps") {
+      if (!value(v) || !ParseInt(v, 1, 100000000, n)) return "--max-steps needs a positive integer";
+      o.maxSteps = static_cast<int>(n);
+    } else if (a == "--repeat") {
+      if (!value(v) || !ParseInt(v, 1, 10000000, n)) return "--repeat needs a positive integer";
+      o.repeat = static_cast<int>(n);
+    } else {
+      return "unknown option \"" + std::string(a) + "\"";
+    }
+  }
+  if (o.mode == Mode::None) return "nothing to do: give --shot FILE or --seed N";
+  if (!o.shotFile.empty() && o.seed) return "--shot and --seed exclude each other";
+  if (!o.shotFile.empty() && o.forceGiven) return "--force does not apply to --shot (the file holds the impulse)";
+  return {};
+}
+
+// Puts a ball that the record says is gone to rest in the next slot of the tray column.
+void PlaceInTray(CPool& pool, int id) {
+  CBall& b = pool.BallList[static_cast<std::size_t>(id)];
+  const double slot = static_cast<double>(pool.ObjectPocket.BallList.size());
+  pool.ObjectPocket.AddBall(b);
+  b.Reset();
+  b.HideShadowLight();
+  b.SetState(BallState::Pocket);
+  b.SetAllPosition(CVector3(PocketController::ColumnX, slot + PocketController::SlotOffset, PocketController::Depth));
+}
+
+std::string SetUpFromFile(CPool& pool, const std::string& path, CVector3& force) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return "cannot open recorded-shot file \"" + path + "\"";
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const RecordedShotResult r = ParseRecordedShot(bytes, ERecordCheck::Strict);
+  if (!r.Ok) return path + ": " + r.Error;
+  std::array<geometry_checks::Vec, 41> pts{};
+  for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = {pool.PointList[i].x, pool.PointList[i].y};
+  const geometry_checks::Polygon outline(pts);
+  for (std::size_t k = 0; k < r.Shot.Records.size(); ++k) {
+    const auto& rec = r.Shot.Records[k];
+    if (rec.AliveFlag == 1 && !outline.Contains({rec.x, rec.y}))
+      return path + ": byte offset " + std::to_string(4 + 24 * k) + ": record " + std::to_string(k) + ": ball " +
+             std::to_string(rec.Id) + " at (" + FormatDouble(rec.x) + ", " + FormatDouble(rec.y) + ") lies outside the table";
+  }
+  const double speed = std::hypot(r.Shot.fx, r.Shot.fy);
+  if (speed > CPool::MAX_SHOT_SPEED)
+    return path + ": byte offset " + std::to_string(4 + 24 * r.Shot.Records.size()) + ": impulse speed " + FormatDouble(speed) +
+           " exceeds the highest shot speed 60";
+  for (const auto& rec : r.Shot.Records) {
+    if (rec.AliveFlag == 1) pool.InitBall(rec.Id, rec.x, rec.y, true);
+    else PlaceInTray(pool, rec.Id);
+  }
+  force = CVector3(r.Shot.fx, r.Shot.fy, 0.0);
+  return {};
+}
+
+int RunShot(const Options& o) {
+  const std::string layoutPath = o.layoutPath.empty() ? DefaultTableLayoutPath(RACKMOOR_DATA_DIR) : o.layoutPath;
+  const TableLayoutResult layout = LoadTableLayout(layoutPath);
+  if (!layout.Ok) return Fail(layout.Error);
+
+  CFixedSpin spin(o.spin);
+  CFixedCue cue(o.spinStrength);
+  auto start = std::make_unique<CPool>(layout.Layout);
+  start->PoolMode = EPoolMode::Single2;
+  start->Start();
+  CVector3 force(o.force.x, o.force.y, 0.0);
+  if (o.seed) {
+    shot_runner::RackWithSeed(*start, *o.seed);
+  } else {
+    start->IsFirstShoot = true;
+    const std::string err = SetUpFromFile(*start, o.shotFile, force);
+    if (!err.empty()) return Fail(err);
+  }
+
+  CPool pool(layout.Layout);
+  auto runOnce = [&]() {
+    pool.CopyStateFrom(*start);
+    pool.ObjectSpin = &spin;
+    pool.ObjectCue = &cue;
+    shot_runner::Strike(pool, force);
+    return shot_runner::RunUntilShotEnds(pool, o.maxSteps);
+  };
+  if (!runOnce()) return Fail("the shot did not end within " + std::to_string(o.maxSteps) + " steps");
+
+  std::string extra;
+  if (o.repeat > 0) {
+    const int steps = pool.StepCount;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < o.repeat; ++i) runOnce();
+    const auto t1 = std::chrono::steady_clock::now();
+    const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+    extra = ",\"repeat\":" + std::to_string(o.repeat) + ",\"us_per_shot\":" + FormatDouble(ns / o.repeat / 1000.0) +
+            ",\"ns_per_step\":" + FormatDouble(steps > 0 ? ns / o.repeat / steps : 0.0);
+  }
+  std::printf("%s\n", shot_runner::EndStateJson(pool, extra).c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  const std::string err = ParseArgs(argc, argv, o);
+  if (!err.empty()) {
+    Fail(err);
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  switch (o.mode) {
+    case Mode::Shot: return RunShot(o);
+    case Mode::None: break;
+  }
+  return 2;
+}

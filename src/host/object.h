@@ -106,12 +106,16 @@ class Object {
 
   Picture& AddPicture(std::string resource = {});
   Picture* GetPicture() { return picture_ ? &*picture_ : nullptr; }
+  const Picture* GetPicture() const { return picture_ ? &*picture_ : nullptr; }
   Label& AddLabel(std::string text = {});
   Label* GetLabel() { return label_ ? &*label_ : nullptr; }
+  const Label* GetLabel() const { return label_ ? &*label_ : nullptr; }
   Button& AddButton(std::function<void()> onClick = {});
   Button* GetButton() { return button_ ? &*button_ : nullptr; }
+  const Button* GetButton() const { return button_ ? &*button_ : nullptr; }
   InputField& AddInputField();
   InputField* GetInputField() { return input_ ? &*input_ : nullptr; }
+  const InputField* GetInputField() const { return input_ ? &*input_ : nullptr; }
 
   // The area that takes pointer events, in local units. Without one, a button or input field
   // uses its picture's rectangle; an object with neither takes no pointer events. An object with

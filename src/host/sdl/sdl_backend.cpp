@@ -1,1 +1,612 @@
-// placeholder
+#include "host/sdl/sdl_backend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+
+#include "host/engine.h"
+#include "host/log.h"
+#include "host/object.h"
+
+#if defined(RACKMOOR_HAVE_ART)
+#include "host/art/art.h"
+#endif
+
+namespace host::sdl {
+
+namespace {
+
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr float kPi = 3.14159265358979f;
+
+struct Rgba {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> px;
+};
+
+// A visible stand-in for a picture nobody has drawn yet: magenta and dark checks with a border.
+Rgba Placeholder() {
+  Rgba img;
+  img.w = img.h = 32;
+  img.px.resize(32 * 32 * 4);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      bool border = x < 2 || y < 2 || x > 29 || y > 29;
+      bool check = ((x / 8) + (y / 8)) % 2 == 0;
+      std::uint8_t* p = &img.px[static_cast<std::size_t>(y * 32 + x) * 4];
+      if (border) {
+        p[0] = 255, p[1] = 255, p[2] = 255;
+      } else if (check) {
+        p[0] = 230, p[1] = 0, p[2] = 200;
+      } else {
+        p[0] = 40, p[1] = 40, p[2] = 40;
+      }
+      p[3] = 255;
+    }
+  return img;
+}
+
+#if defined(RACKMOOR_HAVE_ART)
+// 16-bit mono PCM as a WAV file in memory, so SDL_mixer converts it to the device format.
+std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& samples, int rate) {
+  std::vector<std::uint8_t> out;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  std::uint32_t bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  tag("RIFF");
+  u32(36 + bytes);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(static_cast<std::uint32_t>(rate));
+  u32(static_cast<std::uint32_t>(rate) * 2);
+  u16(2);
+  u16(16);
+  tag("data");
+  u32(bytes);
+  for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
+  return out;
+}
+#endif
+
+class SdlBackend : public Backend {
+ public:
+  explicit SdlBackend(SdlOptions o) : opt_(std::move(o)) {}
+
+  ~SdlBackend() override {
+    for (auto& [k, t] : textures_) SDL_DestroyTexture(t.tex);
+    for (auto& [k, t] : texts_) SDL_DestroyTexture(t.tex);
+    for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+    if (audioOk_) {
+      Mix_HaltChannel(-1);
+      for (auto& [k, c] : chunks_)
+        if (c) Mix_FreeChunk(c);
+      Mix_CloseAudio();
+    }
+    if (pad_) SDL_GameControllerClose(pad_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (TTF_WasInit()) TTF_Quit();
+    SDL_Quit();
+  }
+
+  bool Init() {
+    if (!opt_.ScreenshotFile.empty()) {
+      // Offscreen: a software renderer drawing into a surface; no display, no audio.
+      if (SDL_Init(0) != 0) {
+        Log(std::string("SDL: cannot start (") + SDL_GetError() + ")");
+        return false;
+      }
+    } else {
+      if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log(std::string("SDL: no display (") + SDL_GetError() + "); running headless");
+        return false;
+      }
+      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+      window_ = SDL_CreateWindow(opt_.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 opt_.WindowWidth, opt_.WindowHeight,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+      if (!window_) {
+        Log(std::string("SDL: cannot open a window (") + SDL_GetError() + "); running headless");
+        return false;
+      }
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      if (!renderer_) {
+        Log(std::string("SDL: no renderer (") + SDL_GetError() + "); running headless");
+        return false;
+      }
+      if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        Log("SDL: no game controller support; vibration is off");
+      if (opt_.Audio) OpenAudio();
+    }
+    if (TTF_Init() != 0) Log(std::string("Text: SDL_ttf failed (") + TTF_GetError() + "); no labels");
+    return true;
+  }
+
+  const char* Name() const override { return "sdl"; }
+
+  void Attach(Engine& engine) override {
+    design_ = engine.Config().DesignResolution;
+    int w = static_cast<int>(design_.x), h = static_cast<int>(design_.y);
+    if (!opt_.ScreenshotFile.empty()) {
+      surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+      if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+      if (!renderer_) Log(std::string("Screenshot: no software renderer (") + SDL_GetError() + ")");
+    } else if (renderer_) {
+      // Letterboxing: the design resolution keeps its aspect in any window size.
+      SDL_RenderSetLogicalSize(renderer_, w, h);
+    }
+    if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  }
+
+  float ForcedFrameTime() const override { return opt_.ScreenshotFile.empty() ? 0.0f : 1.0f / 60; }
+
+  // ------------------------------------------------------------------------------------------
+  // Input
+
+  bool PollEvents(Engine& engine) override {
+    if (!window_) return true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          return false;
+        case SDL_MOUSEBUTTONDOWN:
+          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+            engine.InputPress(FromLogical(e.button.x, e.button.y), 0);
+          break;
+        case SDL_MOUSEMOTION:
+          if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
+            engine.InputDrag(FromLogical(e.motion.x, e.motion.y), 0);
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+            engine.InputRelease(FromLogical(e.button.x, e.button.y), 0);
+          break;
+        case SDL_FINGERDOWN:
+          engine.InputPress(FromTouch(e.tfinger.x, e.tfinger.y), FingerId(e.tfinger.fingerId, true));
+          break;
+        case SDL_FINGERMOTION:
+          engine.InputDrag(FromTouch(e.tfinger.x, e.tfinger.y), FingerId(e.tfinger.fingerId, false));
+          break;
+        case SDL_FINGERUP: {
+          int id = FingerId(e.tfinger.fingerId, false);
+          engine.InputRelease(FromTouch(e.tfinger.x, e.tfinger.y), id);
+          fingers_.erase(e.tfinger.fingerId);
+          break;
+        }
+        case SDL_KEYDOWN: {
+          bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+          switch (e.key.keysym.sym) {
+            case SDLK_ESCAPE: case SDLK_AC_BACK: engine.InputKey(Key::Back, shift); break;
+            case SDLK_LEFT: engine.InputKey(Key::Left, shift); break;
+            case SDLK_RIGHT: engine.InputKey(Key::Right, shift); break;
+            case SDLK_UP: engine.InputKey(Key::Up, shift); break;
+            case SDLK_DOWN: engine.InputKey(Key::Down, shift); break;
+            case SDLK_RETURN: case SDLK_KP_ENTER: engine.InputKey(Key::Enter, shift); break;
+            case SDLK_BACKSPACE: engine.InputKey(Key::Backspace, shift); break;
+            default: break;
+          }
+          break;
+        }
+        case SDL_TEXTINPUT:
+          engine.InputText(e.text.text);
+          break;
+        case SDL_CONTROLLERDEVICEADDED:
+          if (!pad_) pad_ = SDL_GameControllerOpen(e.cdevice.which);
+          break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+          if (pad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
+            SDL_GameControllerClose(pad_);
+            pad_ = nullptr;
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    return true;
+  }
+
+  // ------------------------------------------------------------------------------------------
+  // Drawing
+
+  void Render(Engine& engine) override {
+    if (!renderer_) return;
+    ++frame_;
+    SDL_SetRenderDrawColor(renderer_, 18, 22, 28, 255);
+    SDL_RenderClear(renderer_);
+    Camera cam = engine.CurrentCamera();
+    float k = cam.PixelsPerUnit();
+    // Layer space to pixels (top-left origin, y down).
+    Affine worldToPx{k, 0, 0, -k, design_.x * 0.5f - k * cam.Center.x,
+                     design_.y * 0.5f + k * cam.Center.y};
+    Affine canvasToPx{1, 0, 0, -1, design_.x * 0.5f, design_.y * 0.5f};
+    focused_ = FocusedInputField();
+    for (Object* o : engine.DrawList()) {
+      Affine m = o->WorldTransform().Then(o->GetLayer() == Layer::Canvas ? canvasToPx : worldToPx);
+      float alpha = std::clamp(o->WorldAlpha(), 0.0f, 1.0f);
+      if (alpha <= 0) continue;
+      if (Picture* p = o->GetPicture(); p && p->Visible) DrawPicture(*p, m, alpha);
+      if (InputField* in = o->GetInputField()) DrawInput(*o, *in, m, alpha);
+      if (Label* l = o->GetLabel(); l && l->Visible) DrawText(l->Text, l->FontSize, l->Tint, l->Alignment, m, alpha);
+    }
+    if (window_) SDL_RenderPresent(renderer_);
+  }
+
+  bool FrameDone(Engine& engine) override {
+    if (opt_.ScreenshotFile.empty() || frame_ < opt_.ScreenshotFrames) return true;
+    if (!surface_ || IMG_SavePNG(surface_, opt_.ScreenshotFile.c_str()) != 0) {
+      Log("Screenshot: cannot write " + opt_.ScreenshotFile + " (" + IMG_GetError() + ")");
+      engine.Quit(1);
+    } else {
+      Log("Screenshot: wrote " + opt_.ScreenshotFile);
+      engine.Quit(0);
+    }
+    return false;
+  }
+
+  void Preload(const std::string& resource) override {
+    // Only what the art knows is prepared ahead; anything else shows up (or logs) on first use.
+#if defined(RACKMOOR_HAVE_ART)
+    if (ClipNames().count(resource)) {
+      if (audioOk_) Chunk(resource);
+    } else if (renderer_ && PictureNames().count(resource)) {
+      Texture(resource);
+    }
+#else
+    (void)resource;
+#endif
+  }
+
+  void RegisterPicture(const std::string& name, int w, int h, const std::vector<std::uint8_t>& rgba) override {
+    if (!renderer_) return;
+    auto it = textures_.find(name);
+    if (it != textures_.end()) {
+      SDL_DestroyTexture(it->second.tex);
+      textures_.erase(it);
+    }
+    Rgba img{w, h, rgba};
+    textures_[name] = MakeTexture(img);
+  }
+
+  // ------------------------------------------------------------------------------------------
+  // Sound and device
+
+  void PlayClip(const std::string& clip, float volume) override {
+    if (!audioOk_) return;
+    Mix_Chunk* c = Chunk(clip);
+    if (!c) return;
+    int ch = Mix_PlayChannel(-1, c, 0);
+    if (ch >= 0) Mix_Volume(ch, static_cast<int>(volume * MIX_MAX_VOLUME));
+  }
+
+  void PlayMusic(const std::string& clip, float volume, bool loop) override {
+    if (!audioOk_) return;
+    Mix_HaltChannel(kMusicChannel);
+    Mix_Chunk* c = Chunk(clip);
+    if (!c) return;
+    Mix_Volume(kMusicChannel, static_cast<int>(volume * MIX_MAX_VOLUME));
+    Mix_PlayChannel(kMusicChannel, c, loop ? -1 : 0);
+  }
+
+  void StopMusic() override {
+    if (audioOk_) Mix_HaltChannel(kMusicChannel);
+  }
+
+  void SetMusicVolume(float volume) override {
+    if (audioOk_) Mix_Volume(kMusicChannel, static_cast<int>(volume * MIX_MAX_VOLUME));
+  }
+
+  void Vibrate() override {
+    if (pad_) SDL_GameControllerRumble(pad_, 0x6000, 0xC000, 250);
+  }
+
+  void SetScreenSleep(bool allow) override {
+    if (!window_) return;
+    if (allow)
+      SDL_EnableScreenSaver();
+    else
+      SDL_DisableScreenSaver();
+  }
+
+  bool OpenUrl(const std::string& url) override { return SpawnUrlOpener(url); }
+
+ private:
+  static constexpr int kMusicChannel = 0;
+
+  struct Tex {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+  };
+
+  void OpenAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
+        Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+      Log(std::string("Sound: no audio device (") + SDL_GetError() + "); sound is off");
+      return;
+    }
+    Mix_AllocateChannels(32);
+    Mix_ReserveChannels(1);  // channel 0 is the music source
+    audioOk_ = true;
+  }
+
+  Vec2 FromLogical(int x, int y) const {
+    return {static_cast<float>(x), design_.y - static_cast<float>(y)};
+  }
+
+  // Touch positions are fractions of the window; undo the letterbox.
+  Vec2 FromTouch(float fx, float fy) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w <= 0 || h <= 0) return {-1e9f, -1e9f};
+    float scale = std::min(w / design_.x, h / design_.y);
+    float ox = (w - design_.x * scale) / 2, oy = (h - design_.y * scale) / 2;
+    float x = (fx * w - ox) / scale, y = (fy * h - oy) / scale;
+    return {x, design_.y - y};
+  }
+
+  int FingerId(SDL_FingerID f, bool create) {
+    auto it = fingers_.find(f);
+    if (it != fingers_.end()) return it->second;
+    if (!create) return -1;  // never pressed: the engine ignores it
+    int id = nextFinger_++;
+    fingers_[f] = id;
+    return id;
+  }
+
+  Tex MakeTexture(const Rgba& img) {
+    Tex t;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(img.px.data()), img.w,
+                                                        img.h, 32, img.w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return t;
+    t.tex = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    if (t.tex) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    t.w = img.w;
+    t.h = img.h;
+    return t;
+  }
+
+  const Tex& Texture(const std::string& name) {
+    auto it = textures_.find(name);
+    if (it != textures_.end()) return it->second;
+    Rgba img;
+    bool ok = false;
+#if defined(RACKMOOR_HAVE_ART)
+    art::Image a;
+    if (art::MakePicture(name, a) && a.Width > 0 && a.Height > 0 &&
+        a.Rgba.size() == static_cast<std::size_t>(a.Width) * a.Height * 4) {
+      img = {a.Width, a.Height, std::move(a.Rgba)};
+      ok = true;
+    }
+#endif
+    if (!ok) {
+      Log("Picture: no picture named " + name + "; drawing a placeholder");
+      img = Placeholder();
+    }
+    return textures_[name] = MakeTexture(img);
+  }
+
+#if defined(RACKMOOR_HAVE_ART)
+  const std::set<std::string>& ClipNames() {
+    if (clipNames_.empty())
+      for (auto& n : art::KnownClips()) clipNames_.insert(n);
+    return clipNames_;
+  }
+  const std::set<std::string>& PictureNames() {
+    if (pictureNames_.empty())
+      for (auto& n : art::KnownPictures()) pictureNames_.insert(n);
+    return pictureNames_;
+  }
+  std::set<std::string> clipNames_, pictureNames_;
+#endif
+
+  Mix_Chunk* Chunk(const std::string& name) {
+    auto it = chunks_.find(name);
+    if (it != chunks_.end()) return it->second;
+    Mix_Chunk* c = nullptr;
+#if defined(RACKMOOR_HAVE_ART)
+    art::Clip clip;
+    if (art::MakeClip(name, clip) && !clip.Samples.empty() && clip.SampleRate > 0) {
+      auto wav = Wav(clip.Samples, clip.SampleRate);
+      SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
+      if (rw) c = Mix_LoadWAV_RW(rw, 1);
+    }
+#endif
+    if (!c) Log("Sound: no clip named " + name + "; it stays silent");
+    return chunks_[name] = c;
+  }
+
+  TTF_Font* Font(int px) {
+    px = std::clamp(px, 4, 256);
+    auto it = fonts_.find(px);
+    if (it != fonts_.end()) return it->second;
+    TTF_Font* f = nullptr;
+    if (!fontMissing_ && TTF_WasInit()) {
+      f = TTF_OpenFont(kFontFile, px);
+      if (!f) {
+        fontMissing_ = true;
+        Log(std::string("Text: cannot open the font ") + kFontFile + " (install fonts-dejavu-core); labels are not drawn");
+      }
+    }
+    return fonts_[px] = f;
+  }
+
+  static SDL_Color ToColor(const Color& c, float alpha) {
+    auto b = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return {b(c.r), b(c.g), b(c.b), b(c.a * alpha)};
+  }
+
+  static float AxisLength(float x, float y) { return std::sqrt(x * x + y * y); }
+
+  void DrawPicture(const Picture& p, const Affine& m, float alpha) {
+    const Tex* tex = nullptr;
+    float w = p.Size.x, h = p.Size.y;
+    if (!p.Resource.empty()) {
+      tex = &Texture(p.Resource);
+      if (w <= 0 || h <= 0) {
+        w = static_cast<float>(tex->w);
+        h = static_cast<float>(tex->h);
+      }
+    }
+    if (w <= 0 || h <= 0) return;
+    float x0 = -p.Pivot.x * w, y0 = -p.Pivot.y * h;
+    SDL_Color col = ToColor(p.Tint, alpha);
+    if (col.a == 0) return;
+    auto vert = [&](float lx, float ly) {
+      Vec2 s = m.Apply({lx, ly});
+      SDL_Vertex v;
+      v.position = {s.x, s.y};
+      v.color = col;
+      v.tex_coord = {(lx - x0) / w, 1.0f - (ly - y0) / h};  // image row 0 is the top
+      return v;
+    };
+    std::vector<SDL_Vertex> verts;
+    if (p.Fill == FillMethod::Radial360 && p.FillAmount < 1) {
+      float amount = std::clamp(p.FillAmount, 0.0f, 1.0f);
+      if (amount <= 0) return;
+      // A fan from the centre, clockwise from the top, through the rectangle's corners.
+      float cx = x0 + w / 2, cy = y0 + h / 2, hw = w / 2, hh = h / 2;
+      float end = amount * 2 * kPi;
+      float corner = std::atan2(hw, hh);
+      std::vector<float> angles{0};
+      for (float c : {corner, kPi - corner, kPi + corner, 2 * kPi - corner})
+        if (c < end) angles.push_back(c);
+      angles.push_back(end);
+      auto edge = [&](float a) {
+        float dx = std::sin(a), dy = std::cos(a);
+        float t = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f,
+                           std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
+        return Vec2{cx + dx * t, cy + dy * t};
+      };
+      for (std::size_t i = 0; i + 1 < angles.size(); ++i) {
+        Vec2 a = edge(angles[i]), b = edge(angles[i + 1]);
+        verts.push_back(vert(cx, cy));
+        verts.push_back(vert(a.x, a.y));
+        verts.push_back(vert(b.x, b.y));
+      }
+    } else {
+      SDL_Vertex a = vert(x0, y0), b = vert(x0 + w, y0), c = vert(x0 + w, y0 + h), d = vert(x0, y0 + h);
+      verts = {a, b, c, a, c, d};
+    }
+    SDL_RenderGeometry(renderer_, tex ? tex->tex : nullptr, verts.data(), static_cast<int>(verts.size()),
+                       nullptr, 0);
+  }
+
+  const Tex* TextTexture(const std::string& text, int px) {
+    std::string key = std::to_string(px) + '\x1f' + text;
+    auto it = texts_.find(key);
+    if (it != texts_.end()) return &it->second;
+    if (texts_.size() > 600) {  // labels that count every frame must not grow this forever
+      for (auto& [k, t] : texts_) SDL_DestroyTexture(t.tex);
+      texts_.clear();
+    }
+    TTF_Font* f = Font(px);
+    if (!f) return nullptr;
+    SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+    Tex t;
+    if (s) {
+      t.tex = SDL_CreateTextureFromSurface(renderer_, s);
+      t.w = s->w;
+      t.h = s->h;
+      SDL_FreeSurface(s);
+    }
+    return &(texts_[key] = t);
+  }
+
+  void DrawText(const std::string& text, float size, const Color& tint, Align align, const Affine& m, float alpha) {
+    if (text.empty()) return;
+    float pxPerUnit = AxisLength(m.c, m.d);
+    int px = static_cast<int>(std::lround(size * pxPerUnit));
+    if (px < 4) return;
+    std::string shown = text.size() > 1000 ? text.substr(0, 1000) : text;
+    const Tex* t = TextTexture(shown, px);
+    if (!t || !t->tex) return;
+    SDL_Color c = ToColor(tint, alpha);
+    SDL_SetTextureColorMod(t->tex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t->tex, c.a);
+    Vec2 o = m.Apply({0, 0});
+    float x = align == Align::Left ? o.x : align == Align::Right ? o.x - t->w : o.x - t->w / 2.0f;
+    SDL_FRect dst{x, o.y - t->h / 2.0f, static_cast<float>(t->w), static_cast<float>(t->h)};
+    SDL_RenderCopyF(renderer_, t->tex, nullptr, &dst);
+  }
+
+  void DrawInput(const Object& o, const InputField& in, const Affine& m, float alpha) {
+    auto area = o.EffectiveHitArea();
+    Rect r = area ? *area : Rect{-150, -20, 300, 40};
+    if (!o.GetPicture()) {
+      Picture box;
+      box.Size = {r.w, r.h};
+      box.Pivot = {-r.x / r.w, -r.y / r.h};
+      box.Tint = {0.95f, 0.95f, 0.95f, 1};
+      DrawPicture(box, m, alpha);
+    }
+    bool focus = focused_ == &o;
+    float size = r.h * 0.55f;
+    Affine left = Affine{1, 0, 0, 1, r.x + size * 0.4f, r.y + r.h / 2}.Then(m);
+    if (in.Text.empty()) {
+      if (!focus) DrawText(in.Placeholder, size, {0.5f, 0.5f, 0.5f, 1}, Align::Left, left, alpha);
+    } else {
+      DrawText(in.Text, size, {0.1f, 0.1f, 0.1f, 1}, Align::Left, left, alpha);
+    }
+    if (focus && (frame_ / 30) % 2 == 0) {
+      float textW = 0;
+      if (!in.Text.empty()) {
+        float pxPerUnit = AxisLength(m.c, m.d);
+        if (const Tex* t = TextTexture(in.Text, static_cast<int>(std::lround(size * pxPerUnit))))
+          textW = pxPerUnit > 0 ? t->w / pxPerUnit : 0;
+      }
+      Picture caret;
+      caret.Size = {2, r.h * 0.6f};
+      caret.Tint = {0.1f, 0.1f, 0.1f, 1};
+      DrawPicture(caret, Affine{1, 0, 0, 1, r.x + size * 0.4f + textW + 2, r.y + r.h / 2}.Then(m), alpha);
+    }
+  }
+
+  SdlOptions opt_;
+  Vec2 design_{1280, 720};
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
+  SDL_GameController* pad_ = nullptr;
+  bool audioOk_ = false;
+  bool fontMissing_ = false;
+  long long frame_ = 0;
+  Object* focused_ = nullptr;
+  std::map<std::string, Tex> textures_;
+  std::map<std::string, Tex> texts_;
+  std::map<int, TTF_Font*> fonts_;
+  std::map<std::string, Mix_Chunk*> chunks_;
+  std::map<SDL_FingerID, int> fingers_;
+  int nextFinger_ = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeSdlBackend(const SdlOptions& options) {
+  auto b = std::make_unique<SdlBackend>(options);
+  if (!b->Init()) return nullptr;
+  return b;
+}
+
+}  // namespace host::sdl

@@ -1,0 +1,93 @@
+#include "app/start_scene.h"
+
+#include <csignal>
+#include <memory>
+
+#include "host/host.h"
+
+namespace app {
+
+namespace {
+
+volatile std::sig_atomic_t g_quit = 0;
+
+host::Routine LoadHome() {
+  auto op = host::LoadSceneAsync("Home");
+  op->AllowSceneActivation = false;
+  while (!op->IsDone()) {
+    if (op->Progress() >= 0.9f) op->AllowSceneActivation = true;
+    co_await host::NextFrame();
+  }
+}
+
+void BuildStart(host::Scene& s, float quitAfter) {
+  auto& splash = s.Canvas().AddChild("Splash");
+  splash.AddComponent<Bootstrap>(quitAfter);
+  auto& label = s.Canvas().AddChild("Loading");
+  label.AddLabel("Loading...").FontSize = 28;
+}
+
+void BuildHome(host::Scene& s) {
+  auto& bg = s.Canvas().AddChild("Background");
+  auto& pic = bg.AddPicture();
+  pic.Size = {1280, 720};
+  pic.Tint = {0.06f, 0.32f, 0.2f, 1};
+
+  auto& title = s.Canvas().AddChild("Title");
+  title.Position = {0, 160, 0};
+  auto& tl = title.AddLabel("Rackmoor");
+  tl.FontSize = 96;
+  tl.Tint = {1, 0.92f, 0.6f, 1};
+
+  auto& status = s.Canvas().AddChild("Status");
+  status.Position = {0, -150, 0};
+  status.AddLabel("").FontSize = 26;
+
+  auto& play = s.Canvas().AddChild("ButtonPlay");
+  play.Position = {0, -40, 0};
+  auto& bp = play.AddPicture();
+  bp.Size = {320, 90};
+  bp.Tint = {0.95f, 0.7f, 0.2f, 1};
+  auto& caption = play.AddChild("Text");
+  caption.AddLabel("Play").FontSize = 40;
+  host::Object* statusObj = &status;
+  play.AddButton([statusObj] {
+    host::PlayClip("SfxButton", 0.5f);
+    statusObj->GetLabel()->Text = "The table opens in the next version.";
+    host::TracePopup("Notice", statusObj->GetLabel()->Text);
+  });
+}
+
+}  // namespace
+
+void RequestQuit() { g_quit = 1; }
+
+void Bootstrap::Awake() {
+  if (!ClaimInstance(this)) {
+    GetObject().Destroy();  // the start scene entered again: the first one stays
+    return;
+  }
+  host::DontDestroyOnLoad(GetObject());
+}
+
+void Bootstrap::Start() {
+  if (Instance == this) host::StartRoutine(this, LoadHome());
+}
+
+void Bootstrap::Update(float) {
+  if (g_quit || (quitAfter_ > 0 && host::Time::Now() >= quitAfter_)) host::QuitApplication(0);
+}
+
+void RegisterScenes(host::Engine& engine, const Options& options) {
+  float quitAfter = options.QuitAfter;
+  engine.RegisterScene(kStartScene, {{}, [quitAfter](host::Scene& s) { BuildStart(s, quitAfter); }});
+  engine.RegisterScene("Home", {{"SfxButton"}, BuildHome});
+  engine.RegisterScene("Game", {{}, [](host::Scene& s) {
+                                  s.Canvas().AddChild("Placeholder").AddLabel("Game").FontSize = 48;
+                                }});
+  engine.RegisterScene("Map", {{}, [](host::Scene& s) {
+                                 s.Canvas().AddChild("Placeholder").AddLabel("Map").FontSize = 48;
+                               }});
+}
+
+}  // namespace app

@@ -1,0 +1,371 @@
+// The connection against the scripted loopback server: first requests, framing of what arrives,
+// one packet per pump, losses and their popups, close and restart.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/common_bytes.h"
+#include "net/net_hooks.h"
+#include "net/packet_handler.h"
+#include "net/socket.h"
+#include "support/scripted_server.h"
+
+namespace {
+
+using testsupport::Bytes;
+using testsupport::Millis;
+using testsupport::PumpUntil;
+using testsupport::ScriptedServer;
+
+constexpr const char* kInterrupted = "Connection was interrupted. Please try again";
+constexpr const char* kCannotConnect = "Cannot connect to server";
+
+Bytes Fixed(const std::string& s, std::size_t width) {
+  Bytes b(width, 0);
+  std::copy_n(s.begin(), std::min(s.size(), width), b.begin());
+  return b;
+}
+
+Bytes Int(std::int32_t v) {
+  Bytes b(4);
+  CCommon::StoreInt(b.data(), v);
+  return b;
+}
+
+Bytes Identification() {
+  return ScriptedServer::Concat({Fixed("iOS", 10), Int(1), Fixed("1.0", 10), Fixed("0", 50), Fixed("iPhone", 50)});
+}
+
+struct Dispatched {
+  int Id;
+  Bytes Payload;
+};
+
+class SocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CNetHooks& h = CNetHooks::Instance();
+    h = CNetHooks{};
+    h.ShowPopupReconnect = [this](const std::string& text) { Popups.push_back(text); };
+    h.ConnectFailed = [this] { ++ConnectFails; };
+    h.ClearGameLogic = [this] { ++GameLogicClears; };
+    h.LogEvent = [this](const std::string& name, int value) { Events.push_back(name + "=" + std::to_string(value)); };
+    // Ids without a dispatcher handler (3, 700...) reach the match logic: that is where the test sees them.
+    h.GameLogicReceive = [this](CPacket& p) {
+      Got.push_back({p.Id, Bytes(p.PacketBuffer.begin(), p.PacketBuffer.begin() + p.BufferLength)});
+      if (OnMatchPacket) OnMatchPacket(p);
+      return true;
+    };
+    Sock().Close();
+    Sock().SetServer("127.0.0.1", Server.Port());
+    Sock().SetConnectTimeoutMs(3000);
+  }
+
+  void TearDown() override {
+    Sock().Close();
+    CNetHooks::Instance() = CNetHooks{};
+  }
+
+  static CSocket& Sock() { return CSocket::Instance(); }
+  void Pump() { Sock().ProcessQueue(); }
+
+  // Connects with the given type and pumps until the connection is reported; the server has the client.
+  void Connect(int type = CSocket::CT_NONE, std::string token = "") {
+    Sock().StartSocket(type, "", "", std::move(token), true);
+    ASSERT_TRUE(Server.WaitForClient());
+    ASSERT_TRUE(PumpUntil([] { return Sock().Active.load() && !Sock().IsOnConnect.load(); }, [this] { Pump(); }));
+  }
+
+  bool WaitQueued(std::size_t n) {
+    return PumpUntil([n] { return Sock().QueueSize() >= n; }, [] {}, Millis(3000));
+  }
+
+  bool PumpUntilPopups(std::size_t n) {
+    return PumpUntil([this, n] { return Popups.size() >= n; }, [this] { Pump(); }, Millis(3000));
+  }
+
+  ScriptedServer Server;
+  std::vector<std::string> Popups;
+  std::vector<std::string> Events;
+  std::vector<Dispatched> Got;
+  std::function<void(CPacket&)> OnMatchPacket;
+  int ConnectFails = 0;
+  int GameLogicClears = 0;
+};
+
+TEST_F(SocketTest, AutoRegisterWithoutStoredAccountAsksForOne) {
+  Connect(CSocket::CT_AUTO_REGISTER);
+  auto f = Server.NextFrame();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Id, 38);
+  EXPECT_EQ(f->Length, 8 + 124);
+  EXPECT_EQ(f->Payload, Identification());
+  EXPECT_EQ(Events, (std::vector<std::string>{"PoolRegister=1"}));
+  EXPECT_EQ(GameLogicClears, 1);
+  EXPECT_FALSE(Sock().ForceDisconnect.load());
+}
+
+TEST_F(SocketTest, AutoRegisterWithStoredAccountLogsInAndNeverLogsThePassword) {
+  CNetHooks::Instance().LoadStoredAccount = [] { return CStoredAccount{"dev_4711", "s3cr3t-Pa55"}; };
+  ::testing::internal::CaptureStderr();
+  Connect(CSocket::CT_AUTO_REGISTER);
+  auto f = Server.NextFrame();
+  // The server answers; the dispatcher logs the message it receives.
+  Server.SendFrame(3, Bytes{});
+  PumpUntil([this] { return !Got.empty(); }, [this] { Pump(); });
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Id, 100);
+  EXPECT_EQ(f->Length, 8 + 204);
+  EXPECT_EQ(f->Payload, ScriptedServer::Concat({Fixed("dev_4711", 30), Fixed("s3cr3t-Pa55", 50), Identification()}));
+  EXPECT_NE(log.find("OnConnect"), std::string::npos);
+  EXPECT_NE(log.find("Receive 3 - Length = 8"), std::string::npos);
+  EXPECT_EQ(log.find("s3cr3t"), std::string::npos);
+}
+
+TEST_F(SocketTest, SocialSignInSendsTheTokenCutTo512) {
+  const std::string token(600, 'T');
+  ::testing::internal::CaptureStderr();
+  Connect(CSocket::CT_LOGIN_FB, token);
+  auto f = Server.NextFrame();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Id, 35);
+  EXPECT_EQ(f->Length, 8 + 640);
+  EXPECT_EQ(f->Payload, ScriptedServer::Concat({Bytes(512, 'T'), Identification(), Int(9)}));
+  EXPECT_EQ(log.find("TTTTTTTT"), std::string::npos);
+  EXPECT_TRUE(Events.empty());  // the analytics event belongs to the automatic registration only
+}
+
+TEST_F(SocketTest, MergedFramesAreDispatchedOnePerPumpInOrder) {
+  Connect();
+  const Bytes a = ScriptedServer::MakeFrame(3, Bytes{1, 2});
+  const Bytes b = ScriptedServer::MakeFrame(700, Bytes{});
+  const Bytes c = ScriptedServer::MakeFrame(701, Bytes{7});
+  ASSERT_TRUE(Server.Send(ScriptedServer::Concat({a, b, c})));
+  ASSERT_TRUE(WaitQueued(3));
+  Pump();
+  ASSERT_EQ(Got.size(), 1u);
+  EXPECT_EQ(Got[0].Id, 3);
+  EXPECT_EQ(Got[0].Payload, (Bytes{1, 2}));
+  Pump();
+  ASSERT_EQ(Got.size(), 2u);
+  EXPECT_EQ(Got[1].Id, 700);
+  EXPECT_TRUE(Got[1].Payload.empty());  // an 8-byte frame: empty payload
+  Pump();
+  ASSERT_EQ(Got.size(), 3u);
+  EXPECT_EQ(Got[2].Id, 701);
+  Pump();
+  EXPECT_EQ(Got.size(), 3u);
+}
+
+TEST_F(SocketTest, SplitFrameIsQueuedWhenItsLastByteArrives) {
+  Connect();
+  Bytes payload(8184);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
+  const Bytes frame = ScriptedServer::MakeFrame(3, payload);  // the largest frame, 8192 bytes
+  ASSERT_TRUE(Server.Send(std::span(frame).first(3)));
+  ASSERT_FALSE(PumpUntil([] { return Sock().QueueSize() > 0; }, [] {}, Millis(60)));
+  ASSERT_TRUE(Server.Send(std::span(frame).subspan(3, 1)));
+  ASSERT_FALSE(PumpUntil([] { return Sock().QueueSize() > 0; }, [] {}, Millis(60)));
+  ASSERT_TRUE(Server.Send(std::span(frame).subspan(4, 5000)));
+  ASSERT_FALSE(PumpUntil([] { return Sock().QueueSize() > 0; }, [] {}, Millis(60)));
+  ASSERT_TRUE(Server.Send(std::span(frame).subspan(5004)));
+  ASSERT_TRUE(WaitQueued(1));
+  Pump();
+  ASSERT_EQ(Got.size(), 1u);
+  EXPECT_EQ(Got[0].Payload, payload);
+}
+
+TEST_F(SocketTest, ChunksAcrossFrameBoundaries) {
+  Connect();
+  Bytes stream;
+  for (int i = 0; i < 5; ++i) stream = ScriptedServer::Concat({stream, ScriptedServer::MakeFrame(800 + i, Bytes(10 + i, 0x41))});
+  ASSERT_TRUE(Server.SendChunks(stream, {5, 13, 2, 40, 1}, Millis(10)));
+  ASSERT_TRUE(PumpUntil([this] { return Got.size() == 5; }, [this] { Pump(); }));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(Got[i].Id, 800 + i);
+    EXPECT_EQ(Got[i].Payload, Bytes(10 + i, 0x41));
+  }
+}
+
+TEST_F(SocketTest, BadLengthFieldCountsAsLostConnection) {
+  for (const std::int32_t bad : {7, 0, -20, 8193, 1 << 30}) {
+    Popups.clear();
+    Got.clear();
+    Connect();
+    ASSERT_TRUE(Server.Send(ScriptedServer::Concat(
+        {ScriptedServer::MakeFrame(3, Bytes{5}), ScriptedServer::MakeFrame(bad, 4, Bytes{}), ScriptedServer::MakeFrame(700, Bytes{})})));
+    ASSERT_TRUE(PumpUntilPopups(1)) << bad;
+    PumpUntil([this] { return !Got.empty(); }, [this] { Pump(); }, Millis(500));
+    EXPECT_EQ(Popups, (std::vector<std::string>{kInterrupted})) << bad;
+    ASSERT_EQ(Got.size(), 1u) << bad;  // the good frame before the bad one still arrives
+    EXPECT_EQ(Got[0].Id, 3);
+    EXPECT_FALSE(Sock().Active.load());
+    for (int i = 0; i < 20; ++i) Pump();
+    EXPECT_EQ(Popups.size(), 1u) << bad;
+    Sock().Close();
+  }
+}
+
+TEST_F(SocketTest, ServerClosingShowsExactlyOnePopup) {
+  Connect();
+  Server.CloseClient();
+  ASSERT_TRUE(PumpUntilPopups(1));
+  for (int i = 0; i < 50; ++i) Pump();
+  EXPECT_EQ(Popups, (std::vector<std::string>{kInterrupted}));
+  EXPECT_FALSE(Sock().Active.load());
+  EXPECT_EQ(ConnectFails, 0);
+}
+
+TEST_F(SocketTest, ConnectFailureShowsCannotConnectAndCloses) {
+  ScriptedServer closed;
+  const int port = closed.Port();
+  closed.StopListening();  // nobody listens there any more: refused
+  Sock().SetServer("127.0.0.1", port);
+  Sock().StartSocket(CSocket::CT_AUTO_REGISTER, "", "", "", true);
+  ASSERT_TRUE(PumpUntilPopups(1));
+  EXPECT_EQ(Popups, (std::vector<std::string>{kCannotConnect}));
+  EXPECT_EQ(ConnectFails, 1);
+  EXPECT_FALSE(Sock().Active.load());
+  EXPECT_TRUE(Sock().ForceDisconnect.load());  // closed by the pump
+  EXPECT_FALSE(Sock().IsConnectFail.load());
+  EXPECT_TRUE(Events.empty());
+}
+
+TEST_F(SocketTest, NameLookupFailureShowsCannotConnect) {
+  Sock().SetServer("no-such-host.invalid", 2025);
+  Sock().StartSocket(CSocket::CT_NONE, "", "", "", true);
+  ASSERT_TRUE(PumpUntil([this] { return !Popups.empty(); }, [this] { Pump(); }, Millis(10000)));
+  EXPECT_EQ(Popups, (std::vector<std::string>{kCannotConnect}));
+}
+
+TEST_F(SocketTest, OwnCloseShowsNoPopupAndAReconnectClearsForceDisconnect) {
+  Connect();
+  Sock().Close();
+  EXPECT_TRUE(Sock().ForceDisconnect.load());
+  Server.CloseClient();  // the pending read of the closed connection ends now
+  for (int i = 0; i < 30; ++i) {
+    Pump();
+    std::this_thread::sleep_for(Millis(2));
+  }
+  EXPECT_TRUE(Popups.empty());
+
+  Connect();
+  EXPECT_FALSE(Sock().ForceDisconnect.load());
+  Server.CloseClient();
+  ASSERT_TRUE(PumpUntilPopups(1));
+  EXPECT_EQ(Popups, (std::vector<std::string>{kInterrupted}));
+}
+
+TEST_F(SocketTest, HandlerClosingTheConnectionDiscardsQueuedPackets) {
+  Connect();
+  OnMatchPacket = [](CPacket&) { Sock().Close(); };
+  ASSERT_TRUE(Server.Send(ScriptedServer::Concat({ScriptedServer::MakeFrame(3, Bytes{}), ScriptedServer::MakeFrame(4, Bytes{}),
+                                                  ScriptedServer::MakeFrame(5, Bytes{})})));
+  ASSERT_TRUE(WaitQueued(3));
+  for (int i = 0; i < 5; ++i) Pump();
+  ASSERT_EQ(Got.size(), 1u);
+  EXPECT_EQ(Got[0].Id, 3);
+  EXPECT_EQ(Sock().QueueSize(), 0u);
+  EXPECT_TRUE(Popups.empty());
+}
+
+TEST_F(SocketTest, CompletionsOfAClosedConnectionChangeNothing) {
+  Connect(CSocket::CT_AUTO_REGISTER);
+  ASSERT_TRUE(Server.NextFrame());
+  // The old connection is closed while the server still writes to it and then drops it.
+  Sock().Restart();
+  ASSERT_TRUE(Server.Send(ScriptedServer::MakeFrame(3, Bytes{0xEE})));  // to the old client
+  // The server's old client goes away when it accepts the new one.
+  ASSERT_TRUE(Server.WaitForClient());
+  ASSERT_TRUE(PumpUntil([] { return Sock().Active.load() && !Sock().IsOnConnect.load(); }, [this] { Pump(); }));
+  auto again = Server.NextFrame();  // Restart reuses the connect type
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->Id, 38);
+  ASSERT_TRUE(Server.Send(ScriptedServer::MakeFrame(4, Bytes{0x44})));
+  ASSERT_TRUE(PumpUntil([this] { return !Got.empty(); }, [this] { Pump(); }));
+  for (int i = 0; i < 20; ++i) {
+    Pump();
+    std::this_thread::sleep_for(Millis(2));
+  }
+  ASSERT_EQ(Got.size(), 1u);  // only the new connection's packet
+  EXPECT_EQ(Got[0].Id, 4);
+  EXPECT_TRUE(Popups.empty());  // the old connection's end is not a loss of the new one
+  EXPECT_TRUE(Sock().Active.load());
+  EXPECT_EQ(Events.size(), 2u);
+}
+
+TEST_F(SocketTest, CloseWhileConnectingCancelsTheAttempt) {
+  Sock().StartSocket(CSocket::CT_AUTO_REGISTER, "", "", "", true);
+  Sock().Close();
+  // Whether or not the TCP handshake completed, the closed attempt reports nothing and sends nothing.
+  for (int i = 0; i < 30; ++i) {
+    Pump();
+    std::this_thread::sleep_for(Millis(2));
+  }
+  EXPECT_FALSE(Sock().Active.load());
+  EXPECT_TRUE(Events.empty());
+  EXPECT_TRUE(Popups.empty());
+  if (Server.WaitForClient(Millis(100))) {
+    EXPECT_TRUE(Server.WaitForClientClose(Millis(2000)));
+    EXPECT_TRUE(Server.ReceivedBytes().empty());
+  }
+}
+
+TEST_F(SocketTest, SendIsByteExactAndRefusesOverflowedPackets) {
+  Connect();
+  CPacket good(1234);
+  good.WriteInt(-1);
+  good.WriteDouble(-100.0);
+  Sock().Send(good);
+  auto f = Server.NextFrame();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Raw, (Bytes{20, 0, 0, 0, 0xD2, 0x04, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0x59, 0xC0}));
+
+  CPacket bad(99);
+  bad.WriteString("", CCommon::MAX_PAYLOAD_LENGTH);
+  bad.WriteInt(1);
+  ASSERT_TRUE(bad.Overflow);
+  Sock().Send(bad);
+  EXPECT_TRUE(Server.ExpectSilence(Millis(80)));
+  Pump();
+  EXPECT_TRUE(Sock().Active.load());
+  EXPECT_TRUE(Popups.empty());
+}
+
+TEST_F(SocketTest, SendWithoutConnectionMarksItLost) {
+  // Never connected since the last own Close: the loss is recorded but no popup (ForceDisconnect).
+  Sock().Send(CPacket(13));
+  EXPECT_TRUE(Sock().IsDisconnect.load());
+  Pump();
+  EXPECT_FALSE(Sock().IsDisconnect.load());
+  EXPECT_TRUE(Popups.empty());
+}
+
+TEST(SocketLifetimeTest, DestroyingAConnectionStopsItsThreadsPromptly) {
+  // Connected, with a read pending.
+  ScriptedServer server;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    CSocket sock;
+    sock.SetServer("127.0.0.1", server.Port());
+    sock.StartSocket(CSocket::CT_NONE, "", "", "", true);
+    ASSERT_TRUE(server.WaitForClient());
+    ASSERT_TRUE(PumpUntil([&] { return sock.Active.load(); }, [] {}));
+  }
+  EXPECT_TRUE(server.WaitForClientClose(Millis(2000)));
+  // Still connecting (an address that usually never answers; refused or unreachable is fine too).
+  {
+    CSocket sock;
+    sock.SetServer("10.255.255.1", 2025);
+    sock.StartSocket(CSocket::CT_NONE, "", "", "", true);
+    std::this_thread::sleep_for(Millis(20));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+}  // namespace

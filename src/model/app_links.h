@@ -1,0 +1,55 @@
+// Links to the process-wide shell components of the app layer (sound manager, scene loader), which
+// the layers below it (controls, match, popups, online) call. The app component implements the
+// interface and registers itself in Instance while it exists; a null Instance means "not alive" and
+// the caller skips its call.
+#pragma once
+#include <string>
+
+// The clip roster of the sound manager, in declaration order.
+enum class ESfx {
+  SfxBall,
+  SfxCushion,
+  SfxCueWeak,
+  SfxCueStrong,
+  SfxPocket,
+  SfxRack,
+  SfxRunner,
+  SfxButton,
+  SfxTurn,
+  SfxButtonBack,
+  SfxPopup,
+  SfxMusicHome,
+  SfxMusicLobby,
+  SfxMatching,
+  SfxMatchFound,
+  SfxCoin,
+  SfxWin,
+  SfxLose,
+  SfxShootNice,
+  SfxShootFoul,
+  SfxClock,
+};
+
+class ISoundManager {
+ public:
+  virtual ~ISoundManager() = default;
+  // One-shot effect at SoundVolume x Volume.
+  virtual void PlaySingle(ESfx Clip, double Volume = 1.0) = 0;
+  virtual void PlaySoundButton() = 0;
+  // 0: home music, otherwise the matchmaking music.
+  virtual void PlayMusic(int Type) = 0;
+  virtual void StopMusic() = 0;
+  virtual void Vibrate() = 0;
+
+  static inline ISoundManager* Instance = nullptr;
+};
+
+class ISceneLoader {
+ public:
+  virtual ~ISceneLoader() = default;
+  // Hides the global popups, then replaces the current scene by the named one.
+  virtual void LoadScene(const std::string& Name) = 0;
+  virtual void LoadSceneHome() = 0;
+
+  static inline ISceneLoader* Instance = nullptr;
+};

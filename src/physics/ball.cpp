@@ -6,6 +6,16 @@ const float CBall::kDefaultDeltaTime = 1.0f / 120.0f;
 
 void CBall::Step() {
   if (State != BallState::Alive) HideShadowLight();
+  if (!IsMoving()) {
+    // The general path below for an exactly zero velocity, without the arithmetic: damping
+    // yields +0, which is under any threshold, and the move adds +0.
+    Velocity = CVector3::zero;
+    LastTouchBall = -1;
+    OldPosition = Position;
+    if (!HasTouch) Position = Position + CVector3::zero;
+    NewPosition = Position + CVector3::zero;
+    return;
+  }
   const double dt = Dt();
   Velocity = Velocity - (Velocity * Friction) * dt;
   if (Velocity.magnitude() < ThresholdVelocity) {

@@ -1,5 +1,8 @@
 // One ball: physical state, the per-step motion and the per-frame placement of its picture.
 #pragma once
+#include <cstdint>
+#include <cstring>
+
 #include "physics/enums.h"
 #include "physics/vector.h"
 
@@ -78,7 +81,14 @@ class CBall {
   bool IsAlive() const { return State == BallState::Alive; }
   bool IsInPocket() const { return State == BallState::Pocket; }
   // Exact test: friction and the threshold produce exact zeros.
-  bool IsMoving() const { return Velocity.x != 0.0 || Velocity.y != 0.0 || Velocity.z != 0.0; }
+  bool IsMoving() const {
+    // x != 0 for every double is "some bit other than the sign bit is set" (NaN counts as moving).
+    std::uint64_t bx, by, bz;
+    std::memcpy(&bx, &Velocity.x, 8);
+    std::memcpy(&by, &Velocity.y, 8);
+    std::memcpy(&bz, &Velocity.z, 8);
+    return ((bx | by | bz) << 1) != 0;
+  }
   void SetLastTouchBall(int id) { LastTouchBall = id; }
   int GetLastTouchBall() const { return LastTouchBall; }
   void RemoveLastTouchBall() { LastTouchBall = -1; }

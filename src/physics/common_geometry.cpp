@@ -71,7 +71,7 @@ int RandomNumber(int Min, int Max) {
 void SeedRandomNumber(std::uint64_t seed) { Generator().emplace(seed); }
 
 void LogVector(const CVector3& v) {
-  physics::Log("[" + FormatDouble(v.x) + ", " + FormatDouble(v.y) + "," + FormatDouble(v.z) + "]");
+  physics::Log(std::string("[") + FormatDouble(v.x) + ", " + FormatDouble(v.y) + "," + FormatDouble(v.z) + "]");
 }
 
 }  // namespace CCommon

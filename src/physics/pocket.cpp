@@ -6,6 +6,32 @@
 
 PocketController* PocketController::Instance = nullptr;
 
+void PocketController::AddBall(CBall& Ball) {
+  for (const CBall* b : BallList)
+    if (b->Equals(Ball)) return;
+  BallList.push_back(&Ball);
+}
+
+bool PocketController::HasBallInTransit() const {
+  for (std::size_t k = 0; k < BallList.size(); ++k) {
+    const CBall& b = *BallList[k];
+    const CVector3& P = b.Position;
+    switch (b.State) {
+      case BallState::Hole:
+      case BallState::HoleFall:
+        return true;
+      case BallState::Pocket:
+        if (P.x > ColumnX) return true;
+        if (P.x == ColumnX && P.y != static_cast<double>(k) + SlotOffset) return true;
+        if (P.x < ColumnX && (BallList.size() < 15 || P.x < OverflowStopX)) return true;
+        break;
+      case BallState::Alive:
+        break;
+    }
+  }
+  return false;
+}
+
 void PocketController::RemoveBall(const CBall& Ball) {
   for (auto it = BallList.begin(); it != BallList.end(); ++it) {
     if ((*it)->Equals(Ball)) {

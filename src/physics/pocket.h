@@ -23,9 +23,15 @@ class PocketController {
   std::vector<CBall*> BallList;  // index = slot in the column
   IPoolSound* Sound = nullptr;
 
-  void AddBall(CBall& Ball) { BallList.push_back(&Ball); }
+  // Appends the ball; a ball already in the tray keeps its one slot.
+  void AddBall(CBall& Ball);
   void RemoveBall(const CBall& Ball);
   void Reset() { BallList.clear(); }
+  // Some ball is still on its way to its resting place (in a pocket, under the table, about to
+  // roll along the channel or down the column). Between two stages the tray leaves a ball at rest
+  // for a step; the table counts such a ball as moving so that the shot lasts until the tray is
+  // settled.
+  bool HasBallInTransit() const;
   // One fixed simulation step.
   void FixedUpdate();
 };

@@ -52,16 +52,6 @@ CPool::~CPool() {
   if (Instance == this) Instance = nullptr;
 }
 
-void CPool::BuildDerivedGeometry() {
-  for (int r = 0; r < HOLE_COUNT; ++r)
-    for (int k = 0; k < 2; ++k) HoleSegmentList[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] = EdgeList[static_cast<std::size_t>(kHoleSegmentMarkers[r][k])];
-  for (int i = 0; i < EDGE_COUNT; ++i) {
-    const CVector3& e = EdgeList[static_cast<std::size_t>(i)];
-    PointList[static_cast<std::size_t>(i)] =
-        CVector3(geometry_checks::Round2(static_cast<float>(e.x)), geometry_checks::Round2(static_cast<float>(e.y)), 0.0);
-  }
-}
-
 void CPool::Start() {
   if (PoolMode == EPoolMode::Replay) {
     StartReplay();
@@ -184,42 +174,62 @@ void CPool::UpdateTable(int TableId) {
 // ---------------------------------------------------------------------------------------------
 // Collision pass
 
-bool CPool::CheckBallTouchCushion(CBall& Ball, const CVector3& p1, const CVector3& p2, CVector3& NewPosition,
-                                  CVector3& NewVelocity) {
-  const CVector3 n = CVector3::Cross(p2 - p1, CVector3::forward).normalized();
-  const CVector3 a = p1 + n * 0.5;
-  const CVector3 c = p2 + n * 0.5;
+namespace {
+// Margin of the conservative rejections: far above the rounding of any test (coordinates are
+// tens of units, rounding 1e-14) and far below any distance that matters.
+constexpr double kReach = 1e-6;
+constexpr std::uint64_t kAllSegments = (std::uint64_t{1} << 40) - 1;
+constexpr std::uint64_t kAllVertices = (std::uint64_t{1} << 41) - 1;
+constexpr std::uint32_t kAllHoles = (1u << CPool::HOLE_COUNT) - 1;
+
+inline int PopLowest(std::uint64_t& mask) {
+  const int i = __builtin_ctzll(mask);
+  mask &= mask - 1;
+  return i;
+}
+}  // namespace
+
+bool CPool::CushionTest(CBall& Ball, const Segment& s, CVector3& NewPosition, CVector3& NewVelocity) {
   const CVector3 P = Ball.Position, Q = Ball.NewPosition, v = Ball.Velocity;
   NewPosition = CVector3::zero;
   NewVelocity = CVector3::zero;
   if (v == CVector3::zero) return false;
   CVector2 I;
-  const double towards = CVector3::Angle(n, Q - P);
-  if (!(CCommon::CheckLineSegmentIntersection(a, c, P, Q, I) && towards >= 90.0)) {
+  if (!(CCommon::CheckLineSegmentIntersection(s.a, s.c, P, Q, I) && CVector3::Angle(s.n, Q - P) >= 90.0)) {
     // Already beyond the line: look back from Q through P.
     const CVector3 M = Q + (P - Q).normalized() * 1000.0;
-    if (!CCommon::CheckLineSegmentIntersection(a, c, Q, M, I)) return false;
-    if (!(towards > 90.0 && CVector3::Angle(c - a, P - a) < 90.0 && CVector3::Angle(a - c, P - c) < 90.0)) return false;
+    if (!CCommon::CheckLineSegmentIntersection(s.a, s.c, Q, M, I)) return false;
+    if (!(CVector3::Angle(s.n, Q - P) > 90.0 && CVector3::Angle(s.c - s.a, P - s.a) < 90.0 &&
+          CVector3::Angle(s.a - s.c, P - s.c) < 90.0))
+      return false;
   }
-  NewVelocity = Reflect2D(v, n);
+  NewVelocity = Reflect2D(v, s.n);
   NewPosition = CVector3(I.x, I.y, 0.0) - v.normalized() * 1e-05;
   return true;
 }
 
-bool CPool::CheckBallTouchCorner(CBall& Ball, const CVector3& p, const CVector3& n1, const CVector3& n2,
-                                 CVector3& NewPosition, CVector3& NewVelocity) {
+bool CPool::CheckBallTouchCushion(CBall& Ball, const CVector3& p1, const CVector3& p2, CVector3& NewPosition,
+                                  CVector3& NewVelocity) {
+  Segment s;
+  s.n = CVector3::Cross(p2 - p1, CVector3::forward).normalized();
+  s.a = p1 + s.n * 0.5;
+  s.c = p2 + s.n * 0.5;
+  return CushionTest(Ball, s, NewPosition, NewVelocity);
+}
+
+bool CPool::CornerTest(CBall& Ball, const Vertex& vx, CVector3& NewPosition, CVector3& NewVelocity) {
   const CVector3 P = Ball.Position, Q = Ball.NewPosition, v = Ball.Velocity;
   NewPosition = CVector3::zero;
   NewVelocity = CVector3::zero;
   if (v == CVector3::zero) return false;
-  const CCommon::CircleIntersections hits = CCommon::CheckLineCircleIntersections(p, 0.5, P, Q);
+  const CCommon::CircleIntersections hits = CCommon::CheckLineCircleIntersections(vx.p, 0.5, P, Q);
   if (hits.empty()) return false;
   const double travel = (Q - P).magnitude();
   for (int k = 0; k < hits.size(); ++k) {
     const CVector3& X = hits[k];
-    const CVector3 nrm = (X - p).normalized();
+    const CVector3 nrm = (X - vx.p).normalized();
     if (travel >= (X - Q).magnitude() && travel >= (X - P).magnitude() &&
-        std::fabs(CCommon::GetAngle(n1, n2) - (CCommon::GetAngle(n1, nrm) + CCommon::GetAngle(n2, nrm))) < 1e-05) {
+        std::fabs(vx.normalsAngle - (CCommon::GetAngle(vx.n1, nrm) + CCommon::GetAngle(vx.n2, nrm))) < 1e-05) {
       if (Ball.IsAlive()) {
         NewPosition = X - (Q - P).normalized() * 1e-05;
         NewVelocity = Reflect2D(v, nrm);
@@ -232,6 +242,16 @@ bool CPool::CheckBallTouchCorner(CBall& Ball, const CVector3& p, const CVector3&
     }
   }
   return false;
+}
+
+bool CPool::CheckBallTouchCorner(CBall& Ball, const CVector3& p, const CVector3& n1, const CVector3& n2,
+                                 CVector3& NewPosition, CVector3& NewVelocity) {
+  Vertex vx;
+  vx.p = p;
+  vx.n1 = n1;
+  vx.n2 = n2;
+  vx.normalsAngle = CCommon::GetAngle(n1, n2);
+  return CornerTest(Ball, vx, NewPosition, NewVelocity);
 }
 
 bool CPool::CheckBallTouchBall(const CBall& Ball1, const CBall& Ball2) const {
@@ -247,132 +267,271 @@ bool CPool::CheckBallTouchBall(const CBall& Ball1, const CBall& Ball2) const {
   return perp - 1.0 < 0.0 && along < (d - dn).magnitude();
 }
 
-void CPool::CollisionDetection() {
+const CPool::Cell* CPool::FindCell(const CVector3& p) const {
+  const double fx = (p.x - kGridX0) / kGridCell, fy = (p.y - kGridY0) / kGridCell;
+  // Also false for NaN: such a ball gets the full scan.
+  if (!(fx >= 0.0 && fx < kGridW && fy >= 0.0 && fy < kGridH)) return nullptr;
+  return &grid_[static_cast<std::size_t>(static_cast<int>(fy) * kGridW + static_cast<int>(fx))];
+}
+
+void CPool::BuildDerivedGeometry() {
+  for (int r = 0; r < HOLE_COUNT; ++r)
+    for (int k = 0; k < 2; ++k)
+      HoleSegmentList[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] =
+          EdgeList[static_cast<std::size_t>(kHoleSegmentMarkers[r][k])];
+  for (int i = 0; i < EDGE_COUNT; ++i) {
+    const CVector3& e = EdgeList[static_cast<std::size_t>(i)];
+    PointList[static_cast<std::size_t>(i)] =
+        CVector3(geometry_checks::Round2(static_cast<float>(e.x)), geometry_checks::Round2(static_cast<float>(e.y)), 0.0);
+  }
+  // Values computed once per table, with the very operations the tests use.
+  for (int i = 1; i < EDGE_COUNT; ++i) {
+    const CVector3& p1 = PointList[static_cast<std::size_t>(i - 1)];
+    const CVector3& p2 = PointList[static_cast<std::size_t>(i)];
+    Segment& s = segments_[static_cast<std::size_t>(i - 1)];
+    s.n = CVector3::Cross(p2 - p1, CVector3::forward).normalized();
+    s.a = p1 + s.n * 0.5;
+    s.c = p2 + s.n * 0.5;
+    s.length = std::hypot(s.c.x - s.a.x, s.c.y - s.a.y);
+    s.ux = s.length > 0 ? (s.c.x - s.a.x) / s.length : 0.0;
+    s.uy = s.length > 0 ? (s.c.y - s.a.y) / s.length : 0.0;
+  }
+  for (int i = 0; i < EDGE_COUNT; ++i) {
+    const CVector3& P = PointList[static_cast<std::size_t>(i)];
+    const CVector3& Pp = PointList[static_cast<std::size_t>(i == 0 ? 39 : i - 1)];
+    const CVector3& Pn = PointList[static_cast<std::size_t>(i == 40 ? 1 : i + 1)];
+    Vertex& v = vertices_[static_cast<std::size_t>(i)];
+    v.p = P;
+    v.n1 = CVector3::Cross(P - Pp, CVector3::forward).normalized();
+    v.n2 = CVector3::Cross(Pn - P, CVector3::forward).normalized();
+    v.toPrev = Pp - P;
+    v.toNext = Pn - P;
+    v.normalsAngle = CCommon::GetAngle(v.n1, v.n2);
+  }
+  // Vertex 40 on vertex 0 is the same test with the same neighbours: it can never report a
+  // contact that vertex 0 did not.
+  lastVertexRepeatsFirst_ = PointList[40] == PointList[0];
+
+  // The grid: a cell lists a segment when a ball in it could reach the segment's contact line
+  // within kGridTravel, or could lie behind that line within its extent (the backward test); a
+  // vertex when the ball could come within reach of its circle; a pocket when the ball centre
+  // could be inside its radius. Every bound is widened, never narrowed.
+  grid_.assign(static_cast<std::size_t>(kGridW * kGridH), Cell{});
+  const double half = kGridCell * 0.5, halfDiag = kGridCell * 0.7071067811865476 + kReach;
+  for (int gy = 0; gy < kGridH; ++gy) {
+    for (int gx = 0; gx < kGridW; ++gx) {
+      Cell& cell = grid_[static_cast<std::size_t>(gy * kGridW + gx)];
+      const double x0 = kGridX0 + gx * kGridCell, y0 = kGridY0 + gy * kGridCell;
+      const geometry_checks::Vec centre{x0 + half, y0 + half};
+      for (int i = 0; i < EDGE_COUNT - 1; ++i) {
+        const Segment& s = segments_[static_cast<std::size_t>(i)];
+        const double d = geometry_checks::SegmentDistance(centre, {s.a.x, s.a.y}, {s.c.x, s.c.y});
+        bool take = d - halfDiag <= kGridTravel + 10 * kReach;
+        if (!take) {
+          double sMin = 1e300, tMin = 1e300, tMax = -1e300;
+          for (int k = 0; k < 4; ++k) {
+            const double cx = x0 + (k & 1) * kGridCell, cy = y0 + (k >> 1) * kGridCell;
+            const double sd = (cx - s.a.x) * s.n.x + (cy - s.a.y) * s.n.y;
+            const double td = (cx - s.a.x) * s.ux + (cy - s.a.y) * s.uy;
+            sMin = std::min(sMin, sd);
+            tMin = std::min(tMin, td);
+            tMax = std::max(tMax, td);
+          }
+          take = sMin <= 10 * kReach && tMin <= s.length + 10 * kReach && tMax >= -10 * kReach;
+        }
+        if (take) cell.segments |= std::uint64_t{1} << i;
+      }
+      for (int i = 0; i < EDGE_COUNT; ++i) {
+        const Vertex& v = vertices_[static_cast<std::size_t>(i)];
+        // The corner test's point lies within 0.71 of the vertex (0.5 on the circle; a near-tangent
+        // line gives the foot of the perpendicular, at most sqrt(0.5) away).
+        if (std::hypot(centre.x - v.p.x, centre.y - v.p.y) - halfDiag <= kGridTravel + 0.75)
+          cell.vertices |= std::uint64_t{1} << i;
+      }
+      for (int h = 0; h < HOLE_COUNT; ++h) {
+        const CHole& H = HoleList[static_cast<std::size_t>(h)];
+        if (std::hypot(centre.x - H.Position.x, centre.y - H.Position.y) - halfDiag <= H.Radius + 10 * kReach)
+          cell.holes |= 1u << h;
+      }
+    }
+  }
+}
+
+template <bool kFast>
+void CPool::CollisionPass() {
+  if (kFast && !HasBallMoving()) {
+    // A table at rest: no ball can meet a rail or another ball, but a ball resting inside a
+    // pocket radius is still captured.
+    for (CBall& B : BallList) {
+      B.HasTouch = false;
+      if (!B.IsAlive()) continue;
+      const Cell* cell = FindCell(B.Position);
+      std::uint64_t holes = cell ? cell->holes : kAllHoles;
+      while (holes) {
+        CHole& H = HoleList[static_cast<std::size_t>(PopLowest(holes))];
+        if ((B.Position - H.Position).magnitude() < H.Radius) {
+          CaptureBall(B, H);
+          break;
+        }
+      }
+    }
+    return;
+  }
   for (int c = 0; c < BALL_COUNT; ++c) {
     CBall& B = BallList[static_cast<std::size_t>(c)];
     const CVector3 S = B.Position;
     B.HasTouch = false;
+    const Cell* startCell = kFast ? FindCell(S) : nullptr;
 
     // Pocket capture.
     if (B.IsAlive()) {
-      for (CHole& H : HoleList) {
+      std::uint64_t holes = startCell ? startCell->holes : kAllHoles;
+      while (holes) {
+        CHole& H = HoleList[static_cast<std::size_t>(PopLowest(holes))];
         if ((S - H.Position).magnitude() < H.Radius) {
-          B.Fall(H);
-          B.LastTouchBall = -1;
-          ObjectPocket.AddBall(B);
-          BallsFall.push_back(&B);
-          if (B.Id != 0) {
-            if (TargetId == -1 && !IsFirstShoot) IsFirstFall = true;
-            BallsInPocket.push_back(&B);
-          }
-          if (Listener) Listener->OnBallFall(B, H);
+          CaptureBall(B, H);
           break;
         }
       }
     }
 
-    // Cushions.
-    bool cushionTouched = false;
-    CVector3 cushionPos, cushionVel;
-    if (B.State != BallState::Pocket) {
-      for (int i = 1; i < EDGE_COUNT; ++i) {
-        CVector3 np, nv;
-        if (CheckBallTouchCushion(B, PointList[static_cast<std::size_t>(i - 1)], PointList[static_cast<std::size_t>(i)], np, nv)) {
-          if (B.IsAlive()) {
-            IsTouchCushion = true;
-            B.HasTouch = true;
-            if (B.Id != 0) TouchCushionBalls.insert(B.Id);
-            B.LastTouchBall = -1;
-            PlaySound(EPoolSound::Cushion, std::min(B.Velocity.magnitude() / 10.0, 1.0));
-            cushionPos = np;
-            cushionVel = nv;
-            cushionTouched = true;
+    // Rails. A ball at rest or out of play gets no response from them, so the fast pass skips it;
+    // a moving ball only tests what its cell lists, and only what is within its step's reach.
+    bool cushionTouched = false, cornerTouched = false;
+    CVector3 cushionPos, cushionVel, cornerPos, cornerVel, cornerAt;
+    const bool railsMatter = !kFast || (B.IsAlive() && B.Velocity != CVector3::zero);
+    if (railsMatter) {
+      const CVector3 P = B.Position;
+      const double travel = kFast ? (B.NewPosition - P).magnitude() : 0.0;
+      const Cell* cell = (kFast && travel <= kGridTravel) ? startCell : nullptr;
+      const double reach = travel + kReach;
+
+      if (B.State != BallState::Pocket) {
+        std::uint64_t segs = cell ? cell->segments : kAllSegments;
+        while (segs) {
+          const int i = PopLowest(segs);
+          const Segment& seg = segments_[static_cast<std::size_t>(i)];
+          if (kFast) {
+            const double sd = (P.x - seg.a.x) * seg.n.x + (P.y - seg.a.y) * seg.n.y;
+            const double td = (P.x - seg.a.x) * seg.ux + (P.y - seg.a.y) * seg.uy;
+            const double out = td < 0.0 ? -td : (td > seg.length ? td - seg.length : 0.0);
+            const bool nearLine = sd * sd + out * out <= reach * reach;
+            const bool behind = sd <= kReach && td >= -kReach && td <= seg.length + kReach;
+            if (!nearLine && !behind) continue;
           }
-          break;
+          CVector3 np, nv;
+          if (CushionTest(B, seg, np, nv)) {
+            if (B.IsAlive()) {
+              IsTouchCushion = true;
+              B.HasTouch = true;
+              if (B.Id != 0) TouchCushionBalls.insert(B.Id);
+              B.LastTouchBall = -1;
+              PlaySound(EPoolSound::Cushion, std::min(B.Velocity.magnitude() / 10.0, 1.0));
+              cushionPos = np;
+              cushionVel = nv;
+              cushionTouched = true;
+            }
+            break;
+          }
         }
       }
-    }
 
-    // Corners: every outline vertex the ball centre lies beyond.
-    bool cornerTouched = false;
-    CVector3 cornerPos, cornerVel, cornerAt;
-    for (int i = 0; i < EDGE_COUNT; ++i) {
-      const CVector3& P = PointList[static_cast<std::size_t>(i)];
-      const CVector3& Pp = PointList[static_cast<std::size_t>(i == 0 ? 39 : i - 1)];
-      const CVector3& Pn = PointList[static_cast<std::size_t>(i == 40 ? 1 : i + 1)];
-      const CVector3 n1 = CVector3::Cross(P - Pp, CVector3::forward).normalized();
-      const CVector3 n2 = CVector3::Cross(Pn - P, CVector3::forward).normalized();
-      if (CVector3::Angle(Pp - P, B.Position - P) + CVector3::Angle(Pn - P, B.Position - P) > 180.0) {
-        CVector3 np, nv;
-        if (CheckBallTouchCorner(B, P, n1, n2, np, nv)) {
-          if (B.IsAlive()) {
-            B.LastTouchBall = -1;
-            IsTouchCushion = true;
-            B.HasTouch = true;
-            PlaySound(EPoolSound::Cushion, std::min(B.Velocity.magnitude() / 20.0, 1.0));
-            cornerPos = np;
-            cornerVel = nv;
-            cornerAt = P;
-            cornerTouched = true;
+      // Corners: every outline vertex the ball centre lies beyond.
+      std::uint64_t verts = cell ? cell->vertices : kAllVertices;
+      if (kFast && lastVertexRepeatsFirst_) verts &= ~(std::uint64_t{1} << 40);
+      const double cornerReach = travel + 0.75 + kReach;
+      while (verts) {
+        const int i = PopLowest(verts);
+        const Vertex& vx = vertices_[static_cast<std::size_t>(i)];
+        if (kFast) {
+          const double dx = P.x - vx.p.x, dy = P.y - vx.p.y;
+          if (dx * dx + dy * dy > cornerReach * cornerReach) continue;
+        }
+        if (CVector3::Angle(vx.toPrev, B.Position - vx.p) + CVector3::Angle(vx.toNext, B.Position - vx.p) > 180.0) {
+          CVector3 np, nv;
+          if (CornerTest(B, vx, np, nv)) {
+            if (B.IsAlive()) {
+              B.LastTouchBall = -1;
+              IsTouchCushion = true;
+              B.HasTouch = true;
+              PlaySound(EPoolSound::Cushion, std::min(B.Velocity.magnitude() / 20.0, 1.0));
+              cornerPos = np;
+              cornerVel = nv;
+              cornerAt = vx.p;
+              cornerTouched = true;
+            }
+            break;
           }
-          break;
         }
       }
     }
 
     // Balls later in the list.
-    for (int j = c + 1; j < BALL_COUNT; ++j) {
-      CBall& B2 = BallList[static_cast<std::size_t>(j)];
-      if (!(B.IsAlive() && B2.IsAlive())) continue;
-      if (!CheckBallTouchBall(B, B2)) continue;
-      IsTouchBall = true;
-      if (c == 0 && FirstTouchId == -1) {
-        FirstTouchId = j;
-        if (Listener) Listener->OnFirstTouchBall(B2);
-      }
-      B.LastTouchBall = B2.Id;
-      B2.LastTouchBall = B.Id;
-
-      const CVector3 p1 = B.Position, v1 = B.Velocity, p2 = B2.Position, v2 = B2.Velocity;
-      const CRay ray(p1, v1 - v2);
-      const double dist = (p2 - p1).magnitude();
-      const double perp = CVector3::Cross(ray.direction, p2 - p1).magnitude();
-      const double f = std::sqrt(std::fabs(1.0 - perp * perp));
-      const double h = std::sqrt(std::fabs(dist * dist - perp * perp));
-      const double rel = (v1 - v2).magnitude();
-      double a = 0.0;
-      if (rel > 0.0001) {
-        a = (h - f) / rel - 0.0001;
-        if (a < 0.0) a = 0.0;
-      }
-      const CVector3 m = p1 + v1 * a;
-      const CVector3 t = p2 + v2 * a;
-      const CVector3 N12 = t - m;
-      const CVector3 N21 = m - t;
-
-      const CVector3 V1 = v1, V2 = v2;
-      const double bounce = B.Bouncing, keep = B.Inertial;
-      PlaySound(EPoolSound::Ball, std::min((V1.magnitude() + V2.magnitude()) * 0.5 / 40.0, 1.0));
-      if (V1 != CVector3::zero) {
-        const CVector3 C = N12.normalized() * (std::cos(CCommon::GetAngle(N12, V1)) * V1.magnitude());
-        B2.AddForce(C * bounce);
-        B.AddForce(-C * bounce + C * keep);
-        if (c == 0 && !IsBall0Curve) {
-          // The game's only spin effect: one extra push on the cue ball after its first contact.
-          const double theta = ObjectSpin ? ObjectSpin->GetAngle() : 0.0;
-          const double ratio = ObjectSpin ? ObjectSpin->GetRatio() : 0.0;
-          const CVector3 w = CQuaternion::AngleAxis(theta, CVector3::forward) * V1;
-          const double scale =
-              ObjectCue ? ObjectCue->GetMinSpin() + ObjectCue->GetSpinLevel() * (ObjectCue->GetMaxSpin() - ObjectCue->GetMinSpin()) / 11.0
-                        : 0.0;
-          B.AddForce(w * ratio * scale);
-          IsBall0Curve = true;
+    if (!kFast || B.IsAlive()) {
+      for (int j = c + 1; j < BALL_COUNT; ++j) {
+        CBall& B2 = BallList[static_cast<std::size_t>(j)];
+        if (!(B.IsAlive() && B2.IsAlive())) continue;
+        if (kFast) {
+          // Two resting balls never approach each other.
+          if (!B.IsMoving() && !B2.IsMoving()) continue;
+          // A contact needs |d| < 1 + |d - dn|; the L1 norm bounds |d - dn| from above.
+          const double dx = B2.Position.x - B.Position.x, dy = B2.Position.y - B.Position.y,
+                       dz = B2.Position.z - B.Position.z;
+          const double ex = dx - (B2.NewPosition.x - B.NewPosition.x), ey = dy - (B2.NewPosition.y - B.NewPosition.y),
+                       ez = dz - (B2.NewPosition.z - B.NewPosition.z);
+          const double bound = 1.0 + std::fabs(ex) + std::fabs(ey) + std::fabs(ez) + kReach;
+          if (dx * dx + dy * dy + dz * dz > bound * bound) continue;
         }
-      }
-      if (V2 != CVector3::zero) {
-        const CVector3 D = N21.normalized() * (std::cos(CCommon::GetAngle(N21, V2)) * V2.magnitude());
-        B.AddForce(D * bounce);
-        B2.AddForce(-D * bounce + D * keep);
+        if (!CheckBallTouchBall(B, B2)) continue;
+        IsTouchBall = true;
+        if (c == 0 && FirstTouchId == -1) {
+          FirstTouchId = j;
+          if (Listener) Listener->OnFirstTouchBall(B2);
+        }
+        B.LastTouchBall = B2.Id;
+        B2.LastTouchBall = B.Id;
+
+        const CVector3 p1 = B.Position, v1 = B.Velocity, p2 = B2.Position, v2 = B2.Velocity;
+        const CRay ray(p1, v1 - v2);
+        const double dist = (p2 - p1).magnitude();
+        const double perp = CVector3::Cross(ray.direction, p2 - p1).magnitude();
+        const double f = std::sqrt(std::fabs(1.0 - perp * perp));
+        const double h = std::sqrt(std::fabs(dist * dist - perp * perp));
+        const double rel = (v1 - v2).magnitude();
+        double a = 0.0;
+        if (rel > 0.0001) {
+          a = (h - f) / rel - 0.0001;
+          if (a < 0.0) a = 0.0;
+        }
+        const CVector3 m = p1 + v1 * a;
+        const CVector3 t = p2 + v2 * a;
+        const CVector3 N12 = t - m;
+        const CVector3 N21 = m - t;
+
+        const CVector3 V1 = v1, V2 = v2;
+        const double bounce = B.Bouncing, keep = B.Inertial;
+        PlaySound(EPoolSound::Ball, std::min((V1.magnitude() + V2.magnitude()) * 0.5 / 40.0, 1.0));
+        if (V1 != CVector3::zero) {
+          const CVector3 C = N12.normalized() * (std::cos(CCommon::GetAngle(N12, V1)) * V1.magnitude());
+          B2.AddForce(C * bounce);
+          B.AddForce(-C * bounce + C * keep);
+          if (c == 0 && !IsBall0Curve) {
+            // The game's only spin effect: one extra push on the cue ball after its first contact.
+            const double theta = ObjectSpin ? ObjectSpin->GetAngle() : 0.0;
+            const double ratio = ObjectSpin ? ObjectSpin->GetRatio() : 0.0;
+            const CVector3 w = CQuaternion::AngleAxis(theta, CVector3::forward) * V1;
+            const double scale = ObjectCue ? ObjectCue->GetMinSpin() + ObjectCue->GetSpinLevel() *
+                                                                          (ObjectCue->GetMaxSpin() - ObjectCue->GetMinSpin()) / 11.0
+                                           : 0.0;
+            B.AddForce(w * ratio * scale);
+            IsBall0Curve = true;
+          }
+        }
+        if (V2 != CVector3::zero) {
+          const CVector3 D = N21.normalized() * (std::cos(CCommon::GetAngle(N21, V2)) * V2.magnitude());
+          B.AddForce(D * bounce);
+          B2.AddForce(-D * bounce + D * keep);
+        }
       }
     }
 
@@ -392,12 +551,27 @@ void CPool::CollisionDetection() {
   }
 }
 
+void CPool::CaptureBall(CBall& B, CHole& H) {
+  B.Fall(H);
+  B.LastTouchBall = -1;
+  ObjectPocket.AddBall(B);
+  BallsFall.push_back(&B);
+  if (B.Id != 0) {
+    if (TargetId == -1 && !IsFirstShoot) IsFirstFall = true;
+    BallsInPocket.push_back(&B);
+  }
+  if (Listener) Listener->OnBallFall(B, H);
+}
+
+template void CPool::CollisionPass<true>();
+template void CPool::CollisionPass<false>();
+
 // ---------------------------------------------------------------------------------------------
 // Simulation loop and table state
 
 void CPool::FixedUpdate() {
   CurrentDeltaTime = FIXED_STEP;
-  if (HasBallMoving() || PoolState != EPoolState::Moving) {
+  if (HasBallMoving() || ObjectPocket.HasBallInTransit() || PoolState != EPoolState::Moving) {
     CollisionDetection();
     for (CBall& b : BallList) b.Step();
     ++StepCount;

@@ -57,7 +57,11 @@ class CPool {
   void UpdateTable(int TableId);
 
   // --- collision pass ---
-  void CollisionDetection();
+  // The pass with its early rejections (the one the fixed step runs).
+  void CollisionDetection() { CollisionPass<true>(); }
+  // The same pass testing every pocket, segment, vertex and pair: the reference the early
+  // rejections must match bit for bit.
+  void CollisionDetectionReference() { CollisionPass<false>(); }
   bool CheckBallTouchCushion(CBall& Ball, const CVector3& p1, const CVector3& p2, CVector3& NewPosition,
                              CVector3& NewVelocity);
   bool CheckBallTouchCorner(CBall& Ball, const CVector3& p, const CVector3& n1, const CVector3& n2,
@@ -155,7 +159,45 @@ class CPool {
   void PutInPlay(CBall& b);
   int RackDraw(int min, int max);
   void StartReplay();
+
+ public:
+  // Rebuilds HoleSegmentList, PointList and the cached per-table geometry (segment normals, the
+  // rejection grid) from EdgeList. Anything that edits EdgeList or PointList must call it.
   void BuildDerivedGeometry();
+
+ private:
+  template <bool kFast>
+  void CollisionPass();
+  void CaptureBall(CBall& B, CHole& H);
+
+  // One outline segment moved inward by a radius: the line a ball centre must not cross.
+  struct Segment {
+    CVector3 a, c, n;
+    double ux = 0, uy = 0, length = 0;  // unit direction a->c and its length
+  };
+  struct Vertex {
+    CVector3 p, n1, n2, toPrev, toNext;
+    double normalsAngle = 0;  // GetAngle(n1, n2)
+  };
+  // A cell of the rejection grid: what a ball whose centre lies in the cell, travelling at most
+  // kGridTravel in this step, could possibly touch. Bit i stands for segment i+1 (from PointList[i]
+  // to PointList[i+1]), vertex i, pocket i.
+  struct Cell {
+    std::uint64_t segments = 0;
+    std::uint64_t vertices = 0;
+    std::uint32_t holes = 0;
+  };
+  static constexpr double kGridX0 = -20.0, kGridY0 = -14.0, kGridCell = 1.0;
+  static constexpr int kGridW = 40, kGridH = 26;
+  static constexpr double kGridTravel = 1.0;
+  const Cell* FindCell(const CVector3& p) const;
+  bool CushionTest(CBall& Ball, const Segment& s, CVector3& NewPosition, CVector3& NewVelocity);
+  bool CornerTest(CBall& Ball, const Vertex& v, CVector3& NewPosition, CVector3& NewVelocity);
+
+  std::array<Segment, EDGE_COUNT - 1> segments_{};
+  std::array<Vertex, EDGE_COUNT> vertices_{};
+  std::vector<Cell> grid_;
+  bool lastVertexRepeatsFirst_ = false;
 
   float CurrentDeltaTime = FIXED_STEP;
   CSeededRandom defaultRandom_{0};

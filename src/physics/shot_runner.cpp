@@ -42,7 +42,10 @@ const char* StateName(BallState s) {
 namespace {
 std::string Ids(const std::vector<CBall*>& list) {
   std::string s = "[";
-  for (std::size_t i = 0; i < list.size(); ++i) s += (i ? "," : "") + std::to_string(list[i]->Id);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i) s += ",";
+    s += std::to_string(list[i]->Id);
+  }
   return s + "]";
 }
 }  // namespace
@@ -61,7 +64,8 @@ std::string EndStateJson(const CPool& pool, const std::string& extraFields) {
   s += ",\"TouchCushionBalls\":[";
   bool first = true;
   for (int id : pool.TouchCushionBalls) {
-    s += (first ? "" : ",") + std::to_string(id);
+    if (!first) s += ",";
+    s += std::to_string(id);
     first = false;
   }
   s += "],\"steps\":" + std::to_string(pool.StepCount);

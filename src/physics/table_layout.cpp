@@ -197,7 +197,7 @@ std::string ValidateTableLayout(const TableLayout& L) {
   using namespace geometry_checks;
   std::array<Vec, TableLayout::kEdgeCount> pts{};
   for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = {Round2(L.Edges[i].x), Round2(L.Edges[i].y)};
-  auto P = [](double x, double y) { return "(" + Fmt(x) + ", " + Fmt(y) + ")"; };
+  auto P = [](double x, double y) { return std::string("(") + Fmt(x) + ", " + Fmt(y) + ")"; };
 
   if (!(L.Edges[40].x == L.Edges[0].x && L.Edges[40].y == L.Edges[0].y))
     return "open outline: edge 40 " + P(L.Edges[40].x, L.Edges[40].y) + " must lie on edge 0 " + P(L.Edges[0].x, L.Edges[0].y);

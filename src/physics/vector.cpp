@@ -24,7 +24,7 @@ double CVector2::SignedAngle(const CVector2& from, const CVector2& to) {
 }
 
 std::string CVector3::ToString() const {
-  return "[" + FormatDouble(x) + "," + FormatDouble(y) + "," + FormatDouble(z) + "]";
+  return std::string("[") + FormatDouble(x) + "," + FormatDouble(y) + "," + FormatDouble(z) + "]";
 }
 
 CQuaternion CQuaternion::AngleAxis(double angle, const CVector3& axis) {

@@ -1,0 +1,85 @@
+// rackmoor-sim as a user runs it: same input, same bytes; faulty input refused with a status.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "physics/shot_record.h"
+
+namespace {
+
+const std::string kTool = std::string(RACKMOOR_BINARY_DIR) + "/tools/rackmoor-sim";
+
+struct Result {
+  int status;
+  std::string out;
+};
+
+Result RunTool(const std::string& args) {
+  const std::string cmd = kTool + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  Result r{-1, {}};
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  r.status = pclose(p);
+  return r;
+}
+
+std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const std::string path = std::string(RACKMOOR_BINARY_DIR) + "/" + name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  return path;
+}
+
+TEST(SimTool, SameInputPrintsTheSameBytes) {
+  const Result a = RunTool("--seed 12 --force 55,1.5 --spin 0.2,-0.4");
+  const Result b = RunTool("--seed 12 --force 55,1.5 --spin 0.2,-0.4");
+  ASSERT_EQ(a.status, 0) << a.out;
+  EXPECT_EQ(a.out, b.out);
+  for (const char* key : {"\"balls\":[{\"id\":0,", "\"BallsFall\":", "\"BallsInPocket\":", "\"FirstTouchId\":", "\"IsTouchBall\":",
+                          "\"IsTouchCushion\":", "\"TouchCushionBalls\":", "\"steps\":", "\"seconds\":"})
+    EXPECT_NE(a.out.find(key), std::string::npos) << key;
+  const Result timed = RunTool("--seed 12 --force 55,1.5 --spin 0.2,-0.4 --repeat 3");
+  ASSERT_EQ(timed.status, 0);
+  EXPECT_NE(timed.out.find("\"us_per_shot\":"), std::string::npos);
+  EXPECT_NE(timed.out.find("\"ns_per_step\":"), std::string::npos);
+  EXPECT_EQ(timed.out.substr(0, timed.out.find(",\"repeat\"")), a.out.substr(0, a.out.size() - 2));
+}
+
+TEST(SimTool, RecordedShotFile) {
+  RecordedShot s;
+  s.Records = {{0, -7.45, -1.47, 1}, {4, 3, -1.47, 1}, {6, 0, 0, 0}};
+  s.fx = 40;
+  s.fy = 0;
+  const auto bytes = EncodeRecordedShot(s);
+  const Result ok = RunTool("--shot " + Write("shot_ok.bin", bytes));
+  ASSERT_EQ(ok.status, 0) << ok.out;
+  EXPECT_NE(ok.out.find("\"FirstTouchId\":4"), std::string::npos) << ok.out;
+  EXPECT_NE(ok.out.find("{\"id\":6,\"x\":18.17,\"y\":-9.32,\"state\":\"Pocket\"}"), std::string::npos) << ok.out;
+
+  std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + 60);
+  const Result bad = RunTool("--shot " + Write("shot_cut.bin", cut));
+  EXPECT_NE(bad.status, 0);
+  EXPECT_NE(bad.out.find("byte offset 52"), std::string::npos) << bad.out;
+
+  RecordedShot off = s;
+  off.Records[1].x = 40;
+  const Result outside = RunTool("--shot " + Write("shot_off.bin", EncodeRecordedShot(off)));
+  EXPECT_NE(outside.status, 0);
+  EXPECT_NE(outside.out.find("lies outside the table"), std::string::npos) << outside.out;
+}
+
+TEST(SimTool, BadOptionsAreRefused) {
+  for (const char* args : {"", "--seed", "--seed -3", "--seed 1 --force 70,0", "--seed 1 --force 1", "--seed 1 --spin 1,1",
+                           "--seed 1 --bogus", "--shot /nonexistent/file", "--seed 1 --layout /nonexistent/layout.txt"}) {
+    const Result r = RunTool(args);
+    EXPECT_NE(r.status, 0) << args;
+    EXPECT_NE(r.out.find("rackmoor-sim: "), std::string::npos) << args << ": " << r.out;
+  }
+}
+
+}  // namespace

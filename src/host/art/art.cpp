@@ -13,7 +13,7 @@ namespace {
 
 using detail::Ui;
 
-enum class Family { Ball, Shadow, Highlight, Table, TableRear, Tray, Cue, Ghost, Line, LineColour, Wrong, Hand, Interface, Avatar, Emote };
+enum class Family { Ball, Shadow, Highlight, Table, TableRear, Tray, Cue, Ghost, Line, LineColour, Wrong, Hand, Interface, Avatar, AvatarStrip, Emote };
 
 struct Entry {
   std::string_view Prefix;  // the whole name when the entry has no index
@@ -84,6 +84,7 @@ constexpr std::array kEntries = {
     Entry{"UI/icon_music", "", kNoIndex, kNoIndex, Family::Interface, Ui::IconMusic, 48, 48, 0},
     Entry{"UI/background", "", kNoIndex, kNoIndex, Family::Interface, Ui::Background, 1280, 720, 0},
     Entry{"Avatars/avatar_", "", 0, 10, Family::Avatar, kNa, 128, 128, 0},
+    Entry{"UI/avatar_strip", "", kNoIndex, kNoIndex, Family::AvatarStrip, kNa, 128, 1280, 0},
 };
 
 constexpr std::string_view kFlagPrefix = "flag_";
@@ -165,8 +166,8 @@ PictureInfo InfoOf(const Found& f) {
     case Family::Ball: return SquareInfo(32, 32, true);
     case Family::Shadow: return SquareInfo(48, 48, true);
     case Family::Highlight: return SquareInfo(32, 32, true);
-    case Family::Table: return BoxInfo(detail::kTableBox);
-    case Family::TableRear: return BoxInfo(detail::kTableRearBox);
+    case Family::Table: return BoxInfo(detail::TableBox(TableArtGeometry{}));
+    case Family::TableRear: return BoxInfo(detail::TableRearBox(TableArtGeometry{}));
     case Family::Tray: return BoxInfo(detail::kTrayBox);
     case Family::Cue: {
       PictureInfo i = SquareInfo(detail::kCueWidth, detail::kCueHeight, true);
@@ -180,6 +181,7 @@ PictureInfo InfoOf(const Found& f) {
     case Family::Hand: return SquareInfo(48, 48, true);
     case Family::Interface:
     case Family::Avatar:
+    case Family::AvatarStrip:
     case Family::Emote: {
       PictureInfo i = SquareInfo(e.W, e.H, false);
       i.SliceLeft = i.SliceTop = i.SliceRight = i.SliceBottom = e.Slice;
@@ -199,8 +201,8 @@ void Draw(const Found& f, Image& out) {
     case Family::Ball: detail::DrawBall(f.Index, BallOrientation{}, 32, out); break;
     case Family::Shadow: detail::DrawBallShadow(out); break;
     case Family::Highlight: detail::DrawBallHighlight(out); break;
-    case Family::Table: detail::DrawTable(f.Index, out); break;
-    case Family::TableRear: detail::DrawTableRear(f.Index, out); break;
+    case Family::Table: detail::DrawTable(f.Index, TableArtGeometry{}, out); break;
+    case Family::TableRear: detail::DrawTableRear(f.Index, TableArtGeometry{}, out); break;
     case Family::Tray: detail::DrawTray(out); break;
     case Family::Cue: detail::DrawCue(f.Index, out); break;
     case Family::Ghost: detail::DrawGuideGhost(out); break;
@@ -210,6 +212,7 @@ void Draw(const Found& f, Image& out) {
     case Family::Hand: detail::DrawHand(out); break;
     case Family::Interface: detail::DrawUi(e.Which, f.Index, e.W, e.H, out); break;
     case Family::Avatar: detail::DrawAvatar(f.Index, out); break;
+    case Family::AvatarStrip: detail::DrawAvatarStrip(out); break;
     case Family::Emote: detail::DrawEmote(f.Index, out); break;
   }
 }
@@ -277,6 +280,16 @@ std::vector<std::string> KnownPictures() {
   const std::string_view flags = detail::DesignedFlags();
   for (std::size_t i = 0; i + 1 < flags.size(); i += 2) names.push_back(std::string(kFlagPrefix) + std::string(flags.substr(i, 2)));
   return names;
+}
+
+bool MakeTablePicture(int id, bool rear, const TableArtGeometry& geometry, Image& out, PictureInfo* info) {
+  if (id < 0 || id >= detail::kTableStyles || !detail::ValidTableGeometry(geometry)) return false;
+  if (rear)
+    detail::DrawTableRear(id, geometry, out);
+  else
+    detail::DrawTable(id, geometry, out);
+  if (info != nullptr) *info = BoxInfo(rear ? detail::TableRearBox(geometry) : detail::TableBox(geometry));
+  return true;
 }
 
 bool MakeClip(std::string_view name, Clip& out) {

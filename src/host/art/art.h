@@ -2,7 +2,9 @@
 //
 // Nothing here reads a file, and a name is never turned into a path: names are looked up in fixed
 // tables and parsed strictly (decimal ids without leading zeros, two-letter country codes). Unknown
-// or malformed names give false. Output is deterministic: the same name gives the same bytes.
+// or malformed names give false. Output is deterministic: the same name gives the same bytes. There
+// is no mutable shared state, so calls may run on any thread. The big pictures (tables) cost tens of
+// milliseconds each: make them when a scene needs them, not all at start-up.
 //
 // Picture names (sizes in pixels; "unit" = one table unit = one ball diameter):
 //   Table frame, drawn at kTablePixelsPerUnit pixels per unit, pivot = see DescribePicture:
@@ -10,16 +12,17 @@
 //                                             viewer); rolling views come from MakeBallView
 //     Balls/shadow                    48x48   soft contact shadow (drawn under the ball, depth 0.5)
 //     Balls/highlight                 32x32   specular spot (drawn over the ball, depth -1, never turned)
-//     Tables/table_0 .. table_15      cloth, cushions, rails, pockets (front layer, covers balls under
-//                                     the table at depth 6); pivot = table origin (0, 0)
-//     Tables/table_N_rear             table body and apron behind everything; pivot = table origin
-//     Table/tray                      pocket tray housing (channel y = 3.65, column x = 18.17), drawn
+//     Tables/table_0 .. table_15      1072x594 cloth, cushions, rails, pockets (front layer, covers
+//                                     balls under the table at depth 6); pivot = table origin (0, 0)
+//     Tables/table_N_rear             1152x674 table body rim and floor shadow, drawn behind all; it is
+//                                     transparent where the front picture is opaque; pivot = table origin
+//     Table/tray                      134x531 pocket tray housing (channel y = 3.65, column x = 18.17), drawn
 //                                     behind the tray balls; pivot = table origin
-//     Cues/cue_1 .. Cues/cue_34       cue sticks lying along +x, tip on the right; the pivot lies half
+//     Cues/cue_1 .. Cues/cue_34       704x20 cue sticks (22 units) lying along +x, tip on the right; the pivot lies half
 //                                     a ball (plus a small gap) beyond the tip, so a cue placed at the
 //                                     cue ball's centre touches the ball
 //     Guide/ghost                     ghost ball ring at the contact point (32x32)
-//     Guide/line                      white aim / cue-ball line, stretched to the size the guide sets
+//     Guide/line                      64x16 white aim / cue-ball line, stretched to the size the guide sets
 //     Guide/line_0 .. Guide/line_7    object-ball lines per ball colour (index = ball id mod 8)
 //     Guide/wrong                     wrong-ball marker (32x32)
 //     UI/hand                         ball-in-hand cursor (48x48)
@@ -36,6 +39,7 @@
 //     UI/icon_close, UI/icon_back, UI/icon_settings, UI/icon_chat, UI/icon_sound, UI/icon_music
 //     48x48, UI/background 1280x720,
 //     Avatars/avatar_0 .. avatar_10 128x128 (1..10 the built-in avatars, 0 a neutral placeholder),
+//     UI/avatar_strip 128x1280 (avatars 1..10 stacked, for the scrolling "searching" animation),
 //     flag_XX 96x64 for any two-letter code XX (A-Z, either case; hand-drawn for common countries,
 //     a pattern generated from the letters otherwise; KnownPictures lists the hand-drawn ones).
 //
@@ -88,13 +92,25 @@ bool MakeBallView(int id, const BallOrientation& q, int diameterPx, Image& out);
 
 // Table artwork geometry in table units: the cushion noses (a ball touches one when its centre is half
 // a unit away), cushion and rail widths, and the six pocket holes in the order bottom-left,
-// bottom-middle, bottom-right, top-right, top-middle, top-left. The table layout data should match.
-inline constexpr double kClothMinX = -15.0, kClothMaxX = 15.0;
-inline constexpr double kClothMinY = -9.0, kClothMaxY = 6.06;
+// bottom-middle, bottom-right, top-right, top-middle, top-left. The named table pictures use these
+// defaults; MakeTablePicture draws the same looks for another layout.
+// They follow data/table_layout.txt (cushion noses at x = +-15.3, y = -9.12 and 6.18; pocket
+// centres of its hole rows), so the drawn table is the simulated one.
+inline constexpr double kClothMinX = -15.3, kClothMaxX = 15.3;
+inline constexpr double kClothMinY = -9.12, kClothMaxY = 6.18;
 inline constexpr double kCushionWidth = 0.5, kRailWidth = 1.2;
 struct PocketArt { double X, Y, Radius; };
 inline constexpr PocketArt kPocketArt[6] = {
-    {-15.35, -9.35, 0.95}, {0.0, -9.72, 0.85}, {15.35, -9.35, 0.95},
-    {15.35, 6.41, 0.95},   {0.0, 6.78, 0.85},  {-15.35, 6.41, 0.95}};
+    {-15.095, -8.915, 0.95}, {0.0, -9.57, 0.95}, {15.095, -8.915, 0.95},
+    {15.095, 5.975, 0.95},   {0.0, 6.63, 0.95},  {-15.095, 5.975, 0.95}};
+struct TableArtGeometry {
+  double ClothMinX = kClothMinX, ClothMaxX = kClothMaxX, ClothMinY = kClothMinY, ClothMaxY = kClothMaxY;
+  double CushionWidth = kCushionWidth, RailWidth = kRailWidth;
+  PocketArt Pockets[6] = {kPocketArt[0], kPocketArt[1], kPocketArt[2], kPocketArt[3], kPocketArt[4], kPocketArt[5]};
+};
+// Front (rear = false) or rear picture of table look `id` (0..15) for `geometry`; pivot = table origin,
+// placement in *info when given. False for a bad id or a geometry that is not finite, is inverted or
+// tiny, would make a picture over 1600x1000 pixels, or has a pocket outside the rails.
+bool MakeTablePicture(int id, bool rear, const TableArtGeometry& geometry, Image& out, PictureInfo* info = nullptr);
 
 }  // namespace host::art

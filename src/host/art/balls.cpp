@@ -112,7 +112,7 @@ void DrawBallShadow(Image& out) {
   const float c = size * 0.5f;
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
-      const float r = std::hypot(static_cast<float>(x) + 0.5f - c, static_cast<float>(y) + 0.5f - c) / c;
+      const float r = Len(static_cast<float>(x) + 0.5f - c, static_cast<float>(y) + 0.5f - c) / c;
       if (r >= 1.0f) continue;
       const float a = 0.55f * std::exp(-3.0f * r * r) * (1.0f - SmoothStep(0.7f, 1.0f, r));
       cv.Blend(x, y, Rgba{0.02f, 0.03f, 0.02f, 1.0f}, a);
@@ -127,13 +127,13 @@ void DrawBallHighlight(Image& out) {
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       const float px = (static_cast<float>(x) + 0.5f - c) / c, py = -(static_cast<float>(y) + 0.5f - c) / c;
-      const float inBall = Clamp01(0.5f - (std::hypot(px, py) - 0.97f) * c);
+      const float inBall = Clamp01(0.5f - (Len(px, py) - 0.97f) * c);
       if (inBall <= 0.0f) continue;
       const float sx = px + 0.36f, sy = py - 0.4f;
       const float spot = std::exp(-(sx * sx + sy * sy) / (0.16f * 0.16f));
       const float sheen = 0.18f * std::exp(-(sx * sx + sy * sy) / (0.45f * 0.45f));
       // A faint rim light on the side away from the lamp rounds the ball off.
-      const float rim = 0.10f * SmoothStep(0.72f, 0.97f, std::hypot(px, py)) * Clamp01(px - py);
+      const float rim = 0.10f * SmoothStep(0.72f, 0.97f, Len(px, py)) * Clamp01(px - py);
       cv.Blend(x, y, Rgba{1, 1, 1, 1}, Clamp01(spot * 0.92f + sheen + rim) * inBall);
     }
   cv.ToImage(out);

@@ -26,14 +26,16 @@ void Canvas::ToImage(Image& out) const {
   out.Width = W;
   out.Height = H;
   out.Rgba.assign(P.size(), 0);
-  auto toByte = [](float v) { return static_cast<std::uint8_t>(std::lround(Clamp01(v) * 255.0f)); };
+  // Rounds a 0..1 value to a byte (v >= 0 after the clamp, so adding a half and truncating rounds).
+  auto toByte = [](float v) { return static_cast<std::uint8_t>(Clamp01(v) * 255.0f + 0.5f); };
   for (std::size_t i = 0; i < P.size(); i += 4) {
     const float a = P[i + 3];
     const std::uint8_t ab = toByte(a);
     if (ab == 0) continue;  // fully transparent pixels stay (0, 0, 0, 0)
-    out.Rgba[i + 0] = toByte(P[i + 0] / a);
-    out.Rgba[i + 1] = toByte(P[i + 1] / a);
-    out.Rgba[i + 2] = toByte(P[i + 2] / a);
+    const float inv = 1.0f / a;
+    out.Rgba[i + 0] = toByte(P[i + 0] * inv);
+    out.Rgba[i + 1] = toByte(P[i + 1] * inv);
+    out.Rgba[i + 2] = toByte(P[i + 2] * inv);
     out.Rgba[i + 3] = ab;
   }
 }
@@ -64,26 +66,6 @@ std::vector<Pt> StarPoints(float cx, float cy, float ro, float ri, int points, f
     pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
   }
   return pts;
-}
-
-std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
-  std::uint32_t h = seed * 0x9E3779B9u ^ x * 0x85EBCA6Bu ^ y * 0xC2B2AE35u;
-  h ^= h >> 16;
-  h *= 0x7FEB352Du;
-  h ^= h >> 15;
-  h *= 0x846CA68Bu;
-  h ^= h >> 16;
-  return h;
-}
-
-float ValueNoise(float x, float y, std::uint32_t seed) {
-  const float fx = std::floor(x), fy = std::floor(y);
-  const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-  const float tx = x - fx, ty = y - fy;
-  const float sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
-  const float a = Hash01(ix, iy, seed), b = Hash01(ix + 1, iy, seed);
-  const float c = Hash01(ix, iy + 1, seed), d = Hash01(ix + 1, iy + 1, seed);
-  return Lerp(Lerp(a, b, sx), Lerp(c, d, sx), sy);
 }
 
 namespace {

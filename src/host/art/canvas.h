@@ -88,10 +88,13 @@ void FillAll(Canvas& c, Sdf&& sdf, Paint&& paint) {
   Fill(c, 0.0f, 0.0f, static_cast<float>(c.W), static_cast<float>(c.H), sdf, paint);
 }
 
+// Length of (x, y); plain sqrt, much faster than std::hypot and exact enough for pictures.
+inline float Len(float x, float y) { return std::sqrt(x * x + y * y); }
+
 // Signed distances (pixels).
-inline float SdCircle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
+inline float SdCircle(float x, float y, float cx, float cy, float r) { return Len(x - cx, y - cy) - r; }
 inline float SdRing(float x, float y, float cx, float cy, float r, float halfWidth) {
-  return std::fabs(std::hypot(x - cx, y - cy) - r) - halfWidth;
+  return std::fabs(Len(x - cx, y - cy) - r) - halfWidth;
 }
 inline float SdEllipse(float x, float y, float cx, float cy, float rx, float ry) {
   // Scaled-circle approximation: exact on the axes, close enough for soft shapes.
@@ -103,14 +106,14 @@ inline float SdEllipse(float x, float y, float cx, float cy, float rx, float ry)
 inline float SdRoundBox(float x, float y, float cx, float cy, float hw, float hh, float r) {
   const float qx = std::fabs(x - cx) - hw + r, qy = std::fabs(y - cy) - hh + r;
   const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
-  return std::hypot(ox, oy) + std::min(std::max(qx, qy), 0.0f) - r;
+  return Len(ox, oy) + std::min(std::max(qx, qy), 0.0f) - r;
 }
 // Distance to the segment a-b (unsigned); subtract a half width for a capsule.
 inline float DistSegment(float x, float y, float ax, float ay, float bx, float by) {
   const float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
   const float len2 = dx * dx + dy * dy;
   const float t = len2 > 0.0f ? Clamp01((px * dx + py * dy) / len2) : 0.0f;
-  return std::hypot(px - dx * t, py - dy * t);
+  return Len(px - dx * t, py - dy * t);
 }
 struct Pt {
   float X, Y;
@@ -125,12 +128,53 @@ std::vector<Pt> StarPoints(float cx, float cy, float ro, float ri, int points, f
 
 // Fixed-seed noise. Hash01 is white noise per lattice point; ValueNoise is smooth (period 1 per
 // lattice step); both in [0, 1).
-std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed);
+inline std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
+  std::uint32_t h = seed * 0x9E3779B9u ^ x * 0x85EBCA6Bu ^ y * 0xC2B2AE35u;
+  h ^= h >> 16;
+  h *= 0x7FEB352Du;
+  h ^= h >> 15;
+  h *= 0x846CA68Bu;
+  h ^= h >> 16;
+  return h;
+}
 inline float Hash01(int x, int y, std::uint32_t seed) {
   return static_cast<float>(Hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), seed) >> 8) *
          (1.0f / 16777216.0f);
 }
-float ValueNoise(float x, float y, std::uint32_t seed);
+inline float ValueNoise(float x, float y, std::uint32_t seed) {
+  const float fx = std::floor(x), fy = std::floor(y);
+  const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+  const float tx = x - fx, ty = y - fy;
+  const float sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
+  const float a = Hash01(ix, iy, seed), b = Hash01(ix + 1, iy, seed);
+  const float c = Hash01(ix, iy + 1, seed), d = Hash01(ix + 1, iy + 1, seed);
+  return Lerp(Lerp(a, b, sx), Lerp(c, d, sx), sy);
+}
+
+// Low-frequency noise sampled on a coarse pixel grid and interpolated: for large pictures where the
+// noise varies over many pixels and evaluating it per pixel would dominate the cost.
+class NoiseGrid {
+ public:
+  // noise(px, py) is evaluated every `step` pixels over a w x h picture.
+  template <class F>
+  NoiseGrid(int w, int h, int step, F&& noise) : Step(step), Gw(w / step + 2), Gh(h / step + 2), V(static_cast<std::size_t>(Gw * Gh)) {
+    for (int j = 0; j < Gh; ++j)
+      for (int i = 0; i < Gw; ++i)
+        V[static_cast<std::size_t>(j * Gw + i)] = noise(static_cast<float>(i * step), static_cast<float>(j * step));
+  }
+  float At(int x, int y) const {
+    const int i = x / Step, j = y / Step;
+    const float tx = static_cast<float>(x - i * Step) / static_cast<float>(Step);
+    const float ty = static_cast<float>(y - j * Step) / static_cast<float>(Step);
+    const float* r0 = &V[static_cast<std::size_t>(j * Gw + i)];
+    const float* r1 = r0 + Gw;
+    return Lerp(Lerp(r0[0], r0[1], tx), Lerp(r1[0], r1[1], tx), ty);
+  }
+
+ private:
+  int Step, Gw, Gh;
+  std::vector<float> V;
+};
 
 // Drop shadow: blurs nothing, just a soft rounded box of falloff `soft` pixels.
 template <class Sdf>

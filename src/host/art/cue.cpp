@@ -99,9 +99,9 @@ void DrawCue(int id, Image& out) {
       }
       // Round stick lit from above: darker towards the lower edge, a soft specular line on top.
       const float nz = std::sqrt(std::max(0.0f, 1.0f - v * v));
-      const float spec = 0.35f * std::exp(-((v + 0.45f) / 0.2f) * ((v + 0.45f) / 0.2f));
+      const float gloss = 0.35f * std::exp(-((v + 0.45f) / 0.2f) * ((v + 0.45f) / 0.2f));
       Rgba s = Shade(c, 0.5f + 0.55f * nz - 0.12f * v);
-      s = Mix(s, Rgba{1, 1, 1, 1}, spec);
+      s = Mix(s, Rgba{1, 1, 1, 1}, gloss);
       cv.Blend(x, y, s, cov);
     }
   cv.ToImage(out);

@@ -5,9 +5,11 @@
 //                                              one PNG contact sheet of the pictures whose names start
 //                                              with any PREFIX, on a checkerboard, enlarged N times
 //   rackmoor-art-dump --roll FILE ID           a strip of MakeBallView frames of ball ID rolling
+//   rackmoor-art-dump --time                   generation time per picture and clip, slowest first
 //
 // File names come from the library's own name list ('/' becomes '_'), never from the command line.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -178,16 +180,50 @@ int Sheet(const std::string& out, int scale, const int* crop, const std::vector<
 
 int Roll(const std::string& out, int id) {
   const int size = 64, frames = 12;
-  host::art::Image strip = Checker(size * frames, size * 2);
+  host::art::Image strip = Checker(size * frames, size * 3);
   host::art::BallOrientation q;
-  for (int row = 0; row < 2; ++row)
+  host::art::Image shadow, highlight;
+  host::art::MakePicture("Balls/shadow", shadow);
+  host::art::MakePicture("Balls/highlight", highlight);
+  for (int row = 0; row < 3; ++row)
     for (int f = 0; f < frames; ++f) {
       host::art::Image img;
       if (!host::art::MakeBallView(id, q, size, img)) return 1;
-      Paste(strip, img, f * size, row * size, 1);
+      if (row == 2) {  // as the table draws it: shadow, ball, highlight (pictures at 32 px per unit, so x2)
+        Paste(strip, shadow, f * size - 16 + 3, row * size - 16 + 4, 2);
+        Paste(strip, img, f * size, row * size, 1);
+        Paste(strip, highlight, f * size, row * size, 2);
+      } else {
+        Paste(strip, img, f * size, row * size, 1);
+      }
       host::art::RollBall(q, row == 0 ? 1.0 : 0.6, row == 0 ? 0.0 : 0.8, 30.0);
     }
   return WritePng(out, strip) ? 0 : 1;
+}
+
+// Prints the generation time of every picture and clip, slowest first.
+int Time() {
+  std::vector<std::pair<double, std::string>> t;
+  double total = 0;
+  auto measure = [&](const std::string& name, auto&& make) {
+    const auto a = std::chrono::steady_clock::now();
+    make();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+    total += ms;
+    t.emplace_back(ms, name);
+  };
+  for (const std::string& name : host::art::KnownPictures()) {
+    host::art::Image img;
+    measure(name, [&] { host::art::MakePicture(name, img); });
+  }
+  for (const std::string& name : host::art::KnownClips()) {
+    host::art::Clip clip;
+    measure(name, [&] { host::art::MakeClip(name, clip); });
+  }
+  std::sort(t.rbegin(), t.rend());
+  for (std::size_t i = 0; i < t.size() && i < 25; ++i) std::printf("%8.2f ms  %s\n", t[i].first, t[i].second.c_str());
+  std::printf("%8.2f ms  total for %zu items\n", total, t.size());
+  return 0;
 }
 
 }  // namespace
@@ -213,9 +249,10 @@ int main(int argc, char** argv) {
     if (prefixes.empty()) prefixes.emplace_back("");
     return Sheet(argv[2], scale, cropped ? crop : nullptr, prefixes);
   }
+  if (argc == 2 && std::strcmp(argv[1], "--time") == 0) return Time();
   if (argc == 4 && std::strcmp(argv[1], "--roll") == 0) return Roll(argv[2], std::atoi(argv[3]));
   if (argc != 2) {
-    std::fprintf(stderr, "usage: rackmoor-art-dump DIR | --sheet FILE [--scale N] [--crop X Y W H] PREFIX... | --roll FILE ID\n");
+    std::fprintf(stderr, "usage: rackmoor-art-dump DIR | --sheet FILE [--scale N] [--crop X Y W H] PREFIX... | --roll FILE ID | --time\n");
     return 2;
   }
   const std::string dir = argv[1];

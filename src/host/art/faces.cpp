@@ -48,7 +48,7 @@ void DrawAvatar(int n, Image& out) {
   // Background: a soft radial gradient with a ring of lighter dots, different per number.
   const Rgba back = Hex(a.Back);
   FillAll(cv, [](float, float) { return -100.0f; }, [&](float x, float y) {
-    const float r = std::hypot(x - c, y - c * 0.8f) / 90.0f;
+    const float r = Len(x - c, y - c * 0.8f) / 90.0f;
     return Shade(back, 1.15f - 0.35f * r);
   });
   if (n == 0) {  // a neutral silhouette for players without a picture
@@ -108,6 +108,19 @@ void DrawAvatar(int n, Image& out) {
   cv.ToImage(out);
 }
 
+void DrawAvatarStrip(Image& out) {
+  // The ten built-in avatars stacked top to bottom; scrolled vertically (and wrapped) it makes the
+  // "searching for an opponent" animation of the player card.
+  out.Width = 128;
+  out.Height = 128 * 10;
+  out.Rgba.clear();
+  for (int n = 1; n <= 10; ++n) {
+    Image one;
+    DrawAvatar(n, one);
+    out.Rgba.insert(out.Rgba.end(), one.Rgba.begin(), one.Rgba.end());
+  }
+}
+
 void DrawEmote(int n, Image& out) {
   const int size = 96;
   Canvas cv(size, size);
@@ -115,7 +128,7 @@ void DrawEmote(int n, Image& out) {
   const bool angry = n == 2;
   SoftShadow(cv, [&](float x, float y) { return SdCircle(x, y, c + 1, c + 3, 40); }, 4.0f, 0.3f);
   Fill(cv, 0, 0, 96, 96, [&](float x, float y) { return SdCircle(x, y, c, c, 40); }, [&](float x, float y) {
-    const float t = Clamp01(std::hypot(x - c + 12, y - c + 14) / 70.0f);
+    const float t = Clamp01(Len(x - c + 12, y - c + 14) / 70.0f);
     return angry ? Mix(Hex(0xFF9A6A), Hex(0xE03A2A), t) : Mix(Hex(0xFFE680), Hex(0xF2A81E), t);
   });
   const Rgba ink = Hex(0x5A3210);

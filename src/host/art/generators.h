@@ -17,12 +17,13 @@ void DrawBallHighlight(Image& out);
 struct UnitBox {
   double MinX, MinY, MaxX, MaxY;
 };
-inline constexpr UnitBox kTableBox{-16.75, -10.75, 16.75, 7.81};
-inline constexpr UnitBox kTableRearBox{-18.0, -12.0, 18.0, 9.06};
 inline constexpr UnitBox kTrayBox{15.0, -10.7, 19.2, 5.9};
 inline constexpr int kTableStyles = 16;  // table ids 0..15
-void DrawTable(int id, Image& out);
-void DrawTableRear(int id, Image& out);
+UnitBox TableBox(const TableArtGeometry& g);
+UnitBox TableRearBox(const TableArtGeometry& g);
+bool ValidTableGeometry(const TableArtGeometry& g);
+void DrawTable(int id, const TableArtGeometry& g, Image& out);
+void DrawTableRear(int id, const TableArtGeometry& g, Image& out);
 void DrawTray(Image& out);
 
 // Cues and aiming pieces (cue.cpp).
@@ -44,6 +45,7 @@ enum class Ui {
 };
 void DrawUi(Ui which, int index, int w, int h, Image& out);
 void DrawAvatar(int n, Image& out);
+void DrawAvatarStrip(Image& out);  // 128 x 1280
 void DrawEmote(int n, Image& out);
 inline constexpr int kFlagWidth = 96, kFlagHeight = 64;
 void DrawFlag(char a, char b, Image& out);  // upper-case letters

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "host/art/generators.h"
@@ -23,7 +24,8 @@ class SineTable {
     for (std::size_t i = 0; i <= kSize; ++i) T[i] = std::sin(kTwoPi * static_cast<double>(i) / static_cast<double>(kSize));
   }
   double operator()(double cycles) const {
-    double f = cycles - std::floor(cycles);
+    double f = cycles - static_cast<double>(static_cast<long long>(cycles));  // truncation: cheaper than floor
+    if (f < 0) f += 1.0;
     const double x = f * static_cast<double>(kSize);
     const auto i = static_cast<std::size_t>(x);
     const double t = x - static_cast<double>(i);
@@ -38,6 +40,32 @@ const SineTable& Sin() {
   static const SineTable table;
   return table;
 }
+
+// A sine oscillator as a rotating phasor: two multiply-adds per sample instead of a table lookup.
+// Renormalised now and then so rounding cannot grow or shrink it over a long note.
+class Osc {
+ public:
+  Osc(double freq, double phaseCycles)
+      : S(std::sin(kTwoPi * phaseCycles)), C(std::cos(kTwoPi * phaseCycles)), Ws(std::sin(kTwoPi * freq / kRate)),
+        Wc(std::cos(kTwoPi * freq / kRate)) {}
+  std::pair<double, double> Next() {  // (sin, cos) of the current phase, then advance
+    const std::pair<double, double> out{S, C};
+    const double s = S * Wc + C * Ws, c = C * Wc - S * Ws;
+    S = s;
+    C = c;
+    if (++Count == 1024) {
+      Count = 0;
+      const double k = 1.0 / std::sqrt(S * S + C * C);
+      S *= k;
+      C *= k;
+    }
+    return out;
+  }
+
+ private:
+  double S, C, Ws, Wc;
+  int Count = 0;
+};
 
 class Noise {  // xorshift32, fixed seed
  public:
@@ -77,10 +105,30 @@ struct Track {
   }
 };
 
-double Env(double t, double attack, double decay) {
-  const double a = attack > 0 ? std::min(1.0, t / attack) : 1.0;
-  return a * std::exp(-t / decay);
-}
+// exp(-t / tau) sampled at successive samples by repeated multiplication (voices render in order).
+class Decay {
+ public:
+  explicit Decay(double tau) : R(std::exp(-1.0 / (tau * kRate))) {}
+  double operator()() {
+    const double v = V;
+    V *= R;
+    return v;
+  }
+
+ private:
+  double V = 1.0, R;
+};
+
+// Linear attack, then exponential decay; call once per sample, in order.
+class Env {
+ public:
+  Env(double attack, double decay) : Attack(attack), D(decay) {}
+  double operator()(double t) { return (Attack > 0 ? std::min(1.0, t / Attack) : 1.0) * D(); }
+
+ private:
+  double Attack;
+  Decay D;
+};
 
 // A struck object: partials (frequency, amplitude, decay seconds).
 struct Mode {
@@ -88,9 +136,11 @@ struct Mode {
 };
 void Strike(Track& tr, double start, double gain, std::initializer_list<Mode> modes, double length = 0.12) {
   const std::vector<Mode> m(modes);
+  std::vector<Decay> d;
+  for (const Mode& p : m) d.emplace_back(p.Tau);
   tr.Render(start, length, [&](double t) {
     double v = 0;
-    for (const Mode& p : m) v += p.A * std::exp(-t / p.Tau) * Sin()(p.F * t);
+    for (std::size_t i = 0; i < m.size(); ++i) v += m[i].A * d[i]() * Sin()(m[i].F * t);
     return gain * v * std::min(1.0, t / 0.0004);
   });
 }
@@ -100,11 +150,12 @@ void NoiseBurst(Track& tr, double start, double gain, double tau, double cutoff,
   Noise n(seed);
   const double a = 1.0 - std::exp(-kTwoPi * cutoff / kRate);
   double lp = 0;
+  Env env(0.0005, tau);
   tr.Render(start, length, [&](double t) {
     const double x = n.Next();
     lp += a * (x - lp);
     const double y = highPass ? x - lp : lp;
-    return gain * y * Env(t, 0.0005, tau);
+    return gain * y * env(t);
   });
 }
 
@@ -112,12 +163,14 @@ void NoiseBurst(Track& tr, double start, double gain, double tau, double cutoff,
 void Note(Track& tr, double start, double freq, double hold, double gain, std::initializer_list<double> amps, double attack,
           double decay, double release, double vibrato = 0.0) {
   const std::vector<double> h(amps);
+  Env shape(attack, decay);
   tr.Render(start, hold + release, [&](double t) {
-    double env = Env(t, attack, decay);
+    double env = shape(t);
     if (t > hold) env *= std::max(0.0, 1.0 - (t - hold) / release);
-    const double ph = freq * t + vibrato * std::sin(kTwoPi * 5.5 * t) / 5.5;
+    const double ph = freq * t + (vibrato != 0.0 ? vibrato * Sin()(5.5 * t) / 5.5 : 0.0);
     double v = 0;
-    for (std::size_t k = 0; k < h.size(); ++k) v += h[k] * Sin()(ph * static_cast<double>(k + 1));
+    for (std::size_t k = 0; k < h.size(); ++k)
+      if (h[k] != 0.0) v += h[k] * Sin()(ph * static_cast<double>(k + 1));
     return gain * env * v;
   });
 }
@@ -125,24 +178,26 @@ void Note(Track& tr, double start, double freq, double hold, double gain, std::i
 // Electric-piano tone: two-operator FM with a fading index.
 void EPiano(Track& tr, double start, double freq, double hold, double gain) {
   const double release = 0.12;
+  Env shape(0.003, 0.9);
+  Decay fade(0.25);
   tr.Render(start, hold + release, [&](double t) {
-    double env = Env(t, 0.003, 0.9);
+    double env = shape(t);
     if (t > hold) env *= std::max(0.0, 1.0 - (t - hold) / release);
-    const double index = 1.6 * std::exp(-t / 0.25) + 0.2;
-    return gain * env * Sin()(freq * t + index / kTwoPi * std::sin(kTwoPi * freq * t));
+    const double index = 1.6 * fade() + 0.2;
+    return gain * env * Sin()(freq * t + index / kTwoPi * Sin()(freq * t));
   });
 }
 
 void Pad(Track& tr, double start, double freq, double hold, double gain) {
   const double release = 0.45;
+  // Three harmonics falling as k^-1.5 (the 2nd and 3rd from the fundamental's sine and cosine), and a
+  // slightly detuned fundamental for a slow chorus.
+  Osc a(freq * 1.0015, 0.0), b(freq * 0.9985, 0.3);
   tr.Render(start, hold + release, [&](double t) {
     double env = std::min(1.0, t / 0.35);
     if (t > hold) env *= std::max(0.0, 1.0 - (t - hold) / release);
-    double v = 0;
-    for (int k = 1; k <= 4; ++k) {
-      const double a = 1.0 / (static_cast<double>(k) * std::sqrt(static_cast<double>(k)));
-      v += a * (Sin()(freq * 1.0015 * t * k) + Sin()(freq * 0.9985 * t * k + 0.3));
-    }
+    const auto [s, c] = a.Next();
+    const double v = s + 0.35355339059327373 * (2 * s * c) + 0.19245008972987526 * (3 * s - 4 * s * s * s) + 0.8 * b.Next().first;
     return gain * env * v * 0.5;
   });
 }
@@ -153,9 +208,11 @@ void Bass(Track& tr, double start, double freq, double hold, double gain) {
 
 void Kick(Track& tr, double start, double gain) {
   double phase = 0;
+  Decay sweep(0.035);
+  Env env(0.001, 0.12);
   tr.Render(start, 0.3, [&](double t) {
-    phase += (48.0 + 95.0 * std::exp(-t / 0.035)) / kRate;
-    return gain * Env(t, 0.001, 0.12) * Sin()(phase);
+    phase += (48.0 + 95.0 * sweep()) / kRate;
+    return gain * env(t) * Sin()(phase);
   });
 }
 
@@ -260,9 +317,11 @@ void MakeSfx(Sfx which, Clip& out) {
     case Sfx::Cushion: {  // rubber and felt: a dull thump with a falling pitch
       Track tr(0.25, false);
       double ph = 0;
+      Decay sweep(0.05);
+      Env env(0.002, 0.05);
       tr.Render(0, 0.25, [&](double t) {
-        ph += (70.0 + 75.0 * std::exp(-t / 0.05)) / kRate;
-        return Env(t, 0.002, 0.05) * Sin()(ph);
+        ph += (70.0 + 75.0 * sweep()) / kRate;
+        return env(t) * Sin()(ph);
       });
       NoiseBurst(tr, 0, 0.5, 0.02, 900, 0xC05Bu, 0.12);
       Strike(tr, 0, 0.15, {{900, 1.0, 0.005}});
@@ -401,7 +460,7 @@ void MakeSfx(Sfx which, Clip& out) {
     case Sfx::ShootFoul: {  // two low buzzes
       Track tr(0.5, false);
       for (double t : {0.0, 0.25}) Note(tr, t, 180, 0.16, 0.5, {1.0, 0.0, 0.33, 0.0, 0.2, 0.0, 0.14}, 0.005, 10.0, 0.03);
-      Finish(tr, 0.65, out, true);
+      Finish(tr, 0.45, out, true);
       break;
     }
     case Sfx::Clock: {

@@ -34,8 +34,8 @@ void BallFace(Canvas& cv, float cx, float cy, float r, bool guides) {
          const float vx = (x - cx) / r, vy = -(y - cy) / r;
          const float vz = std::sqrt(std::max(0.0f, 1.0f - vx * vx - vy * vy));
          const float diff = std::max(0.0f, (-0.42f * vx + 0.52f * vy + 0.74f * vz) / 1.0f);
-         const float spec = std::pow(std::max(0.0f, (-0.42f * vx + 0.52f * vy + 0.74f * vz)), 40.0f);
-         return Mix(Shade(Hex(0xF4F1E6), 0.55f + 0.5f * diff), kWhite, spec * 0.8f);
+         const float gloss = std::pow(std::max(0.0f, (-0.42f * vx + 0.52f * vy + 0.74f * vz)), 40.0f);
+         return Mix(Shade(Hex(0xF4F1E6), 0.55f + 0.5f * diff), kWhite, gloss * 0.8f);
        });
   FillAll(cv, [&](float x, float y) { return SdRing(x, y, cx, cy, r - 0.5f, std::max(1.0f, r * 0.012f)); },
           [](float, float) { return Hex(0x3A3A3A, 0.7f); });
@@ -51,7 +51,7 @@ void Marker(Canvas& cv, float cx, float cy, float r) {
   FillAll(cv, [&](float x, float y) { return SdCircle(x, y, cx, cy, r + r * 0.45f); }, [](float, float) { return Hex(0x202020, 0.6f); });
   FillAll(cv, [&](float x, float y) { return SdCircle(x, y, cx, cy, r + r * 0.3f); }, [](float, float) { return kWhite; });
   FillAll(cv, [&](float x, float y) { return SdCircle(x, y, cx, cy, r); },
-          [&](float x, float y) { return Shade(Hex(0xE0312E), 1.15f - 0.35f * Clamp01(std::hypot(x - cx + r * 0.3f, y - cy + r * 0.3f) / (1.6f * r))); });
+          [&](float x, float y) { return Shade(Hex(0xE0312E), 1.15f - 0.35f * Clamp01(Len(x - cx + r * 0.3f, y - cy + r * 0.3f) / (1.6f * r))); });
 }
 
 float Capsule(float x, float y, float w, float h) { return SdRoundBox(x, y, w * 0.5f, h * 0.5f, w * 0.5f - 1, h * 0.5f - 1, h * 0.5f - 1); }
@@ -128,7 +128,7 @@ void Icon(Canvas& cv, Sdf&& sdf) {
 }
 
 float Gear(float x, float y) {
-  const float cx = 24, cy = 24, r = std::hypot(x - cx, y - cy);
+  const float cx = 24, cy = 24, r = Len(x - cx, y - cy);
   const float a = std::atan2(y - cy, x - cx);
   const float tooth = std::cos(a * 8.0f) > 0.35f ? 17.0f : 13.5f;
   const float body = r - tooth;
@@ -177,7 +177,7 @@ void DrawUi(Ui which, int index, int w, int h, Image& out) {
     case Ui::Ring:
       FillAll(cv, [&](float x, float y) { return SdRing(x, y, cx, cy, 56, 6); },
               [&](float x, float y) {
-                const float t = Clamp01((std::hypot(x - cx, y - cy) - 50.0f) / 12.0f);
+                const float t = Clamp01((Len(x - cx, y - cy) - 50.0f) / 12.0f);
                 return Mix(Hex(0xD6FFE0), Hex(0x4BD873), t);
               });
       break;
@@ -278,7 +278,7 @@ void DrawUi(Ui which, int index, int w, int h, Image& out) {
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
           const float dx = static_cast<float>(x) + 0.5f - cx, dy = static_cast<float>(y) + 0.5f - cy;
-          const float r = std::hypot(dx, dy) / cx;
+          const float r = Len(dx, dy) / cx;
           if (r >= 1.0f) continue;
           const float rays = 0.5f + 0.5f * std::cos(12.0f * std::atan2(dy, dx));
           const float fall = 1.0f - SmoothStep(0.2f, 1.0f, r);
@@ -338,7 +338,7 @@ void DrawUi(Ui which, int index, int w, int h, Image& out) {
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
           const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-          const float r = std::hypot((px - cx) / fw, (py - cy * 0.8f) / fh);
+          const float r = Len((px - cx) / fw, (py - cy * 0.8f) / fh);
           // Deep teal to navy, a faint diagonal weave, dithered against banding.
           const float weave = (static_cast<int>((px + py) / 24.0f) % 2 == 0) ? 1.0f : 0.965f;
           const float dither = (Hash01(x, y, 0xB6u) - 0.5f) * 0.02f;

@@ -59,6 +59,7 @@ Rgba Placeholder() {
 // 16-bit mono PCM as a WAV file in memory, so SDL_mixer converts it to the device format.
 std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& samples, int rate) {
   std::vector<std::uint8_t> out;
+  out.reserve(44 + samples.size() * 2);
   auto u32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   };
@@ -66,7 +67,9 @@ std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& samples, int rate
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
   };
-  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i]));
+  };
   std::uint32_t bytes = static_cast<std::uint32_t>(samples.size() * 2);
   tag("RIFF");
   u32(36 + bytes);

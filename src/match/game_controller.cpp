@@ -78,6 +78,7 @@ void GameController::StartGame() {
   CPool& pool = Pool();
   pool.PoolMode = CGlobal::PoolMode;
   pool.Reset();
+  ShowHandAfterRack();
   switch (pool.PoolMode) {
     case EPoolMode::Single1:
     case EPoolMode::Single2:
@@ -301,6 +302,14 @@ void GameController::OnButtonBack() {
 void GameController::OnButtonTrainingRack() {
   if (CueController::Instance) CueController::Instance->Reset();
   Pool().Reset();
+  ShowHandAfterRack();
+}
+
+// The table decides about the cursor before its reset sets the break flag, so a fresh rack would
+// give the ball in hand without showing it.
+void GameController::ShowHandAfterRack() {
+  CPool& pool = Pool();
+  if (pool.GetPoolState() == EPoolState::CueRotate && pool.IsFirstShoot) pool.ShowHand();
 }
 
 void GameController::SetShown(host::Object* o, bool shown) {

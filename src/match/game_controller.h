@@ -114,6 +114,7 @@ class GameController final : public host::Component,
   void FinishShootTutorial();
   // Passes the throttle shared by the four relay kinds (and stamps the time when it does).
   bool RelayAllowed(bool force);
+  void ShowHandAfterRack();
   static void SetShown(host::Object* o, bool shown);
   // The player on turn and its 8-ball record, when a match logic has them.
   CGameClient* TurnClient() const;

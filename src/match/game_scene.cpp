@@ -68,8 +68,8 @@ ForceController& BuildForceBar(host::Object& canvas) {
     force.BarList[static_cast<std::size_t>(i)] = &seg;
   }
   force.ObjectPower = &AddCanvasPicture(bar, "Power", "UI/power_knob", {76, 40}, {0, controls::kPowerBarTop, 0.1f});
-  force.Play = &AddLabel(bar, "Play", "POWER", 22, {0, 22, 0});
-  force.Tutorial = &AddLabel(bar, "Tutorial", "PULL", 22, {0, 22, 0});
+  force.Play = &AddLabel(bar, "Play", "POWER", 17, {0, 20, 0});
+  force.Tutorial = &AddLabel(bar, "Tutorial", "PULL", 17, {0, 20, 0});
   force.Tutorial->SetActive(false);
 
   auto& tween = bar.AddComponent<host::UiTween>();
@@ -161,8 +161,9 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
   cueObj.Position.z = pic::kDepthCue;
   host::Object& image = cueObj.AddChild("Image");
   host::Picture& cuePicture = image.AddPicture(pic::Cue(pic::kDefaultCue));
-  cuePicture.Size = pic::kCuePlacement.Size;
-  cuePicture.Pivot = pic::kCuePlacement.Pivot;
+  const pic::Placement cuePlacement = pic::WorldPlacement(pic::Cue(pic::kDefaultCue), pic::kCuePlacement);
+  cuePicture.Size = cuePlacement.Size;
+  cuePicture.Pivot = cuePlacement.Pivot;
   auto& cue = cueObj.AddComponent<CCue>();
   cue.CueImage = &image;
   cue.Pool = &pool;

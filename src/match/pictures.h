@@ -58,6 +58,7 @@ struct Placement {
 constexpr Placement BoxPlacement(float minX, float minY, float maxX, float maxY) {
   return {{maxX - minX, maxY - minY}, {-minX / (maxX - minX), -minY / (maxY - minY)}};
 }
+// Used only when the art cannot describe the picture (WorldPlacement below).
 inline constexpr Placement kTablePlacement = BoxPlacement(-16.75f, -10.75f, 16.75f, 7.81f);
 inline constexpr Placement kTableRearPlacement = BoxPlacement(-18.0f, -12.0f, 18.0f, 9.06f);
 inline constexpr Placement kTrayPlacement = BoxPlacement(15.0f, -10.7f, 19.2f, 5.9f);
@@ -68,6 +69,9 @@ inline constexpr float kShadowSize = 1.5f;
 inline constexpr float kGhostSize = 1.0f;
 inline constexpr float kWrongSize = 1.0f;
 inline constexpr float kHandSize = 1.5f;
+
+// Size and pivot of a table-frame picture as the art draws it, else the fallback.
+Placement WorldPlacement(const std::string& resource, const Placement& fallback);
 
 // Drawing depths of the table view (larger is further away).
 inline constexpr float kDepthRear = 8.0f;

@@ -13,11 +13,24 @@
 #include "physics/guide.h"
 #include "physics/log.h"
 
+#if defined(RACKMOOR_HAVE_ART)
+#include "host/art/art.h"
+#endif
+
 namespace match {
 
 namespace pic = pictures;
 
 namespace {
+
+void Place(host::Object& o, const std::string& resource, const pic::Placement& fallback) {
+  const pic::Placement p = pic::WorldPlacement(resource, fallback);
+  if (host::Picture* picture = o.GetPicture()) {
+    picture->Resource = resource;
+    picture->Size = p.Size;
+    picture->Pivot = p.Pivot;
+  }
+}
 
 host::Object& AddWorldPicture(host::Object& parent, const std::string& name, const std::string& resource,
                               host::Vec2 size, host::Vec2 pivot, float depth) {
@@ -91,14 +104,23 @@ void BallView::SetPosition(float x, float y, float z) {
 
 void BallView::ResetRotation() {
   orientation_ = {};
+  rendered_ = {};
   body_->Rotation = 0;
+  if (host::Picture* p = body_->GetPicture()) p->Resource = pic::Ball(id_);
   if (RollRenderer) RollRenderer(*this);
 }
 
 void BallView::Rotate(const CVector3& axis, double degrees) {
   const double len = axis.magnitude();
-  if (!(len > 0.0) || !std::isfinite(degrees) || degrees == 0.0) return;
-  const double h = degrees * 0.017453292519943295 * 0.5;
+  if (!(len > 0.0) || !std::isfinite(len) || !std::isfinite(degrees) || degrees == 0.0) return;
+#if defined(RACKMOOR_HAVE_ART)
+  // The table's axis is Cross(velocity, forward) with forward away from the viewer; the art turns
+  // a ball by its velocity in a frame whose z points at the viewer.
+  host::art::BallOrientation q{orientation_.W, orientation_.X, orientation_.Y, orientation_.Z};
+  host::art::RollBall(q, -axis.y / len, axis.x / len, degrees);
+  orientation_ = {q.W, q.X, q.Y, q.Z};
+#else
+  const double h = -degrees * 0.017453292519943295 * 0.5;
   const double s = std::sin(h) / len;
   const double qw = std::cos(h), qx = axis.x * s, qy = axis.y * s, qz = axis.z * s;
   const Orientation& o = orientation_;
@@ -106,7 +128,28 @@ void BallView::Rotate(const CVector3& axis, double degrees) {
                 qw * o.Y - qx * o.Z + qy * o.W + qz * o.X, qw * o.Z + qx * o.Y - qy * o.X + qz * o.W};
   const double m = std::sqrt(r.W * r.W + r.X * r.X + r.Y * r.Y + r.Z * r.Z);
   if (m > 0.0 && std::isfinite(m)) orientation_ = {r.W / m, r.X / m, r.Y / m, r.Z / m};
+#endif
   if (RollRenderer) RollRenderer(*this);
+  RenderRolled();
+}
+
+void BallView::RenderRolled() {
+#if defined(RACKMOOR_HAVE_ART)
+  // Nobody sees the faces of a headless table.
+  host::Engine* engine = host::Engine::Current();
+  if (!engine || engine->Headless()) return;
+  // A new face picture once the ball has turned a few degrees since the last one.
+  const Orientation& a = orientation_;
+  const Orientation& b = rendered_;
+  const double dot = std::fabs(a.W * b.W + a.X * b.X + a.Y * b.Y + a.Z * b.Z);
+  if (dot > std::cos(kRenderStepDegrees * 0.5 * 0.017453292519943295)) return;
+  host::art::Image img;
+  if (!host::art::MakeBallView(id_, {a.W, a.X, a.Y, a.Z}, kRollPixels, img)) return;
+  const std::string name = "Balls/rolled_" + std::to_string(id_);
+  host::RegisterPicture(name, img.Width, img.Height, std::move(img.Rgba));
+  if (host::Picture* p = body_->GetPicture()) p->Resource = name;
+  rendered_ = a;
+#endif
 }
 
 void BallView::SetShadowShown(bool shown) { shadow_->SetActive(shown && body_->ActiveSelf()); }
@@ -142,11 +185,11 @@ void PoolTable::Awake() {
 
 void PoolTable::Build() {
   host::Object& root = GetObject();
-  rear_ = &AddWorldPicture(root, "Rear", pic::Table(pic::kDefaultTable) + "_rear", pic::kTableRearPlacement.Size,
-                           pic::kTableRearPlacement.Pivot, pic::kDepthRear);
-  AddWorldPicture(root, "Tray", pic::kTray, pic::kTrayPlacement.Size, pic::kTrayPlacement.Pivot, pic::kDepthTray);
-  cloth_ = &AddWorldPicture(root, "Cloth", pic::Table(pic::kDefaultTable), pic::kTablePlacement.Size,
-                            pic::kTablePlacement.Pivot, pic::kDepthTable);
+  rear_ = &AddWorldPicture(root, "Rear", "", {}, {}, pic::kDepthRear);
+  Place(*rear_, pic::Table(pic::kDefaultTable) + "_rear", pic::kTableRearPlacement);
+  Place(AddWorldPicture(root, "Tray", "", {}, {}, pic::kDepthTray), pic::kTray, pic::kTrayPlacement);
+  cloth_ = &AddWorldPicture(root, "Cloth", "", {}, {}, pic::kDepthTable);
+  Place(*cloth_, pic::Table(pic::kDefaultTable), pic::kTablePlacement);
 
   host::Object& balls = root.AddChild("Balls");
   for (int i = 0; i < CPool::BALL_COUNT; ++i) {
@@ -226,8 +269,8 @@ void PoolTable::ShowTextFx(EPoolTextFx fx, const std::string& text, double x, do
 void PoolTable::AppendDebugText(const std::string&) {}
 
 void PoolTable::SetTableImages(const std::string& table, const std::string& rear) {
-  if (cloth_ && cloth_->GetPicture()) cloth_->GetPicture()->Resource = table;
-  if (rear_ && rear_->GetPicture()) rear_->GetPicture()->Resource = rear;
+  if (cloth_) Place(*cloth_, table, pic::kTablePlacement);
+  if (rear_) Place(*rear_, rear, pic::kTableRearPlacement);
 }
 
 void PoolTable::PlayOneShot(EPoolSound clip, double volume) {

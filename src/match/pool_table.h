@@ -52,11 +52,15 @@ class BallView final : public IBallView {
   static inline std::function<void(BallView&)> RollRenderer;
 
  private:
+  static constexpr double kRenderStepDegrees = 4.0;
+  static constexpr int kRollPixels = 32;
+  void RenderRolled();
   int id_;
   host::Object* body_;
   host::Object* shadow_;
   host::Object* highlight_;
   Orientation orientation_;
+  Orientation rendered_;  // the orientation of the face picture drawn now
 };
 
 class PoolTable final : public host::Component,

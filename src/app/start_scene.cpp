@@ -3,6 +3,7 @@
 #include <csignal>
 #include <memory>
 
+#include "app/sound_manager.h"
 #include "host/host.h"
 #include "match/game_scene.h"
 #include "model/global.h"
@@ -24,6 +25,7 @@ host::Routine LoadFirstScene(std::string scene) {
 }
 
 void BuildStart(host::Scene& s, float quitAfter, const std::string& firstScene) {
+  s.World().AddChild("SoundManager").AddComponent<SoundManager>();
   auto& splash = s.Canvas().AddChild("Splash");
   splash.AddComponent<Bootstrap>(quitAfter, firstScene);
   auto& label = s.Canvas().AddChild("Loading");

@@ -33,7 +33,7 @@ class IMatchLink {
   IMatchLink() = default;
   IMatchLink(const IMatchLink&) = delete;
   IMatchLink& operator=(const IMatchLink&) = delete;
-  ~IMatchLink() = default;
+  virtual ~IMatchLink() = default;
 };
 
 namespace controls {

@@ -39,6 +39,8 @@ void SpinController::HidePanelSpin() {
   HidePointer();
   PlayTween(TweenSpinShow, 1);
   PlayTween(TweenSpinShowPanel, 1);
+  // Without its closing animation the panel goes at once.
+  if (!TweenSpinShow) GetObject().SetActive(false);
   pointerId_ = -1;
   IsDrag = false;
 }

@@ -135,6 +135,8 @@ void GameController::OnFinishShoot() {
 void GameController::FinishShootTraining() {
   CPool& pool = Pool();
   pool.RestoreBall0();
+  // The break is over: no ball in hand (the table clears the flag itself only after this call).
+  pool.IsFirstShoot = false;
   pool.SetTableState(EPoolState::CueRotate);
 }
 
@@ -143,6 +145,7 @@ void GameController::FinishShootTraining() {
 void GameController::FinishShootOffline() {
   CPool& pool = Pool();
   pool.RestoreBall0();
+  pool.IsFirstShoot = false;
   pool.SetTableState(EPoolState::CueRotate);
 }
 

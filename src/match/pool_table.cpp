@@ -10,6 +10,7 @@
 #include "host/system.h"
 #include "host/time.h"
 #include "match/pictures.h"
+#include "model/global.h"
 #include "physics/guide.h"
 #include "physics/log.h"
 
@@ -179,6 +180,8 @@ void PoolTable::Awake() {
   pool.View = this;
   pool.SetSound(this);
   pool.RackRandom = [](int min, int max) { return host::RandomInt(min, max); };
+  // The table starts in the scene's mode (a replay or the tutorial lay out their own balls).
+  pool.PoolMode = CGlobal::PoolMode;
   Build();
   pool.Start();
 }

@@ -140,6 +140,52 @@ TEST_F(GameTest, TextEffectsRestartWithTheirTextAndEndOnTheirOwn) {
   EXPECT_TRUE(t == "Super" || t == "Nice" || t == "Lovely") << t;
 }
 
+TEST_F(GameTest, FirstContactWithTheOtherGroupSaysWrongBall) {
+  StartIn(EPoolMode::Single2);
+  CPoolGame* logic = CPoolGame::Current();
+  ASSERT_TRUE(logic && logic->Turn);
+  CPoolClient* pc = logic->FindPoolClient(logic->Turn);
+  ASSERT_TRUE(pc);
+  host::Object* fx = table->TextFx(EPoolTextFx::Miss);
+  struct Case {
+    int group, ball;
+    bool wrong;
+  };
+  for (const Case& c : {Case{9, 3, true}, Case{9, 12, false}, Case{1, 12, true}, Case{1, 8, true}, Case{-1, 8, false},
+                        Case{8, 8, false}, Case{8, 2, true}}) {
+    fx->SetActive(false);
+    pc->TargetId = c.group;
+    game->OnFirstTouchBall(Ball(c.ball));
+    EXPECT_EQ(fx->ActiveSelf(), c.wrong) << c.group << " " << c.ball;
+    if (c.wrong) {
+      EXPECT_EQ(fx->Find("Text")->GetLabel()->Text, "Wrong ball");
+    }
+  }
+}
+
+TEST_F(GameTest, TurnChangeInstallsTheCueAndClearsTheControls) {
+  StartIn(EPoolMode::Single2);
+  CPoolGame* logic = CPoolGame::Current();
+  CPoolClient* pc = logic->FindPoolClient(logic->Turn);
+  ASSERT_TRUE(pc);
+  pc->TargetId = 9;
+  spin->ShowPanelSpin();
+  force->IsPointerDown = true;
+  engine.Headless()->Clips.clear();
+  game->UpdateTurn(30, 12, 8, 3, 6);
+  EXPECT_EQ(Pool().TargetId, 9);
+  EXPECT_FALSE(spin->IsPanelShown());
+  EXPECT_FALSE(force->IsPointerDown);
+  EXPECT_EQ(cue->CueImage->GetPicture()->Resource, "Cues/cue_12");
+  EXPECT_EQ(cue->ForceLevel, 8);
+  bool turnSound = false;
+  for (auto& c : engine.Headless()->Clips) turnSound |= c.Clip == "SfxTurn";
+  EXPECT_TRUE(turnSound);
+  // Offline the cue id is 0: the scene's cue stays.
+  game->UpdateTurn(30, 0, 0, 0, 0);
+  EXPECT_EQ(cue->CueImage->GetPicture()->Resource, "Cues/cue_12");
+}
+
 TEST_F(GameTest, ClothFollowsTheTableId) {
   StartIn(EPoolMode::Training);
   Pool().UpdateTable(5);

@@ -25,7 +25,7 @@ constexpr const char* kSfxNice = "SfxShootNice";
 constexpr const char* kSfxFoul = "SfxShootFoul";
 }  // namespace
 
-GameController::GameController(match::PoolTable& table) : table_(&table) {}
+GameController::GameController(match::PoolTable& table) : table_(&table), tableLife_(table.Lifetime()) {}
 
 GameController::~GameController() {
   if (IMatchLink::Instance == this) IMatchLink::Instance = nullptr;
@@ -67,7 +67,8 @@ void GameController::Start() {
 
 void GameController::OnDestroy() {
   if (IMatchLink::Instance == this) IMatchLink::Instance = nullptr;
-  if (Pool().Listener == this) Pool().Listener = nullptr;
+  // The scene may take the table down first.
+  if (!tableLife_.expired() && Pool().Listener == this) Pool().Listener = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "controls/match_link.h"
@@ -121,4 +122,5 @@ class GameController final : public host::Component,
   CPoolClient* TurnPoolClient() const;
 
   match::PoolTable* table_;
+  std::weak_ptr<void> tableLife_;
 };

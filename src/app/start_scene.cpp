@@ -5,6 +5,9 @@
 
 #include "app/sound_manager.h"
 #include "host/host.h"
+#include "match/game_scene.h"
+#include "model/global.h"
+#include "online/pool_game.h"
 
 namespace app {
 
@@ -12,8 +15,8 @@ namespace {
 
 volatile std::sig_atomic_t g_quit = 0;
 
-host::Routine LoadHome() {
-  auto op = host::LoadSceneAsync("Home");
+host::Routine LoadFirstScene(std::string scene) {
+  auto op = host::LoadSceneAsync(scene);
   op->AllowSceneActivation = false;
   while (!op->IsDone()) {
     if (op->Progress() >= 0.9f) op->AllowSceneActivation = true;
@@ -21,10 +24,10 @@ host::Routine LoadHome() {
   }
 }
 
-void BuildStart(host::Scene& s, float quitAfter) {
+void BuildStart(host::Scene& s, float quitAfter, const std::string& firstScene) {
   s.World().AddChild("SoundManager").AddComponent<SoundManager>();
   auto& splash = s.Canvas().AddChild("Splash");
-  splash.AddComponent<Bootstrap>(quitAfter);
+  splash.AddComponent<Bootstrap>(quitAfter, firstScene);
   auto& label = s.Canvas().AddChild("Loading");
   label.AddLabel("Loading...").FontSize = 28;
 }
@@ -73,20 +76,33 @@ void Bootstrap::Awake() {
 }
 
 void Bootstrap::Start() {
-  if (Instance == this) host::StartRoutine(this, LoadHome());
+  if (Instance == this) host::StartRoutine(this, LoadFirstScene(firstScene_));
 }
 
 void Bootstrap::Update(float) {
   if (g_quit || (quitAfter_ > 0 && host::Time::Now() >= quitAfter_)) host::QuitApplication(0);
 }
 
+std::string PrepareMode(const Options& options) {
+  if (options.Mode.empty()) return "Home";
+  if (options.Mode == "training") {
+    // Straight onto the table, practising alone.
+    CGlobal::PoolMode = EPoolMode::Training;
+    CPoolGame::CreateSingleGame(false);
+    return "Game";
+  }
+  host::Log("Mode " + options.Mode + " cannot be started from the command line yet; starting at Home");
+  return "Home";
+}
+
 void RegisterScenes(host::Engine& engine, const Options& options) {
   float quitAfter = options.QuitAfter;
-  engine.RegisterScene(kStartScene, {{}, [quitAfter](host::Scene& s) { BuildStart(s, quitAfter); }});
+  std::string firstScene = PrepareMode(options);
+  engine.RegisterScene(kStartScene, {{}, [quitAfter, firstScene](host::Scene& s) { BuildStart(s, quitAfter, firstScene); }});
   engine.RegisterScene("Home", {{"SfxButton"}, BuildHome});
-  engine.RegisterScene("Game", {{}, [](host::Scene& s) {
-                                  s.Canvas().AddChild("Placeholder").AddLabel("Game").FontSize = 48;
-                                }});
+  match::GameSceneOptions game;
+  if (!options.DataDir.empty()) game.TableLayoutPath = options.DataDir + "/table_layout.txt";
+  match::RegisterGameScene(engine, game);
   engine.RegisterScene("Map", {{}, [](host::Scene& s) {
                                  s.Canvas().AddChild("Placeholder").AddLabel("Map").FontSize = 48;
                                }});

@@ -509,8 +509,18 @@ class SdlBackend : public Backend {
         verts.push_back(vert(b.x, b.y));
       }
     } else {
-      SDL_Vertex a = vert(x0, y0), b = vert(x0 + w, y0), c = vert(x0 + w, y0 + h), d = vert(x0, y0 + h);
-      verts = {a, b, c, a, c, d};
+      // The software renderer maps texture coordinates wrongly in triangles over a texture more
+      // than 1024 pixels wide or high: such pictures are drawn as a grid of smaller quads.
+      const int cols = tex && tex->w > 512 ? (tex->w + 255) / 256 : 1;
+      const int rows = tex && tex->h > 512 ? (tex->h + 255) / 256 : 1;
+      for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < cols; ++i) {
+          const float xa = x0 + w * i / cols, xb = x0 + w * (i + 1) / cols;
+          const float ya = y0 + h * j / rows, yb = y0 + h * (j + 1) / rows;
+          SDL_Vertex a = vert(xa, ya), b = vert(xb, ya), c = vert(xb, yb), d = vert(xa, yb);
+          verts.insert(verts.end(), {a, b, c, a, c, d});
+        }
+      }
     }
     SDL_RenderGeometry(renderer_, tex ? tex->tex : nullptr, verts.data(), static_cast<int>(verts.size()),
                        nullptr, 0);

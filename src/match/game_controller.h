@@ -1,0 +1,126 @@
+// The match controller of the "Game" scene. It starts games, decides what happens when a shot has
+// come to rest (one place per mode: OnFinishShoot), gives the instant feedback of first contacts and
+// dropped balls, owns the match screen's buttons and panels, and relays the local player's control
+// changes to an online opponent at most once per UpdateInterval.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "controls/match_link.h"
+#include "host/component.h"
+#include "physics/pool_links.h"
+#include "physics/vector.h"
+
+namespace host {
+class Object;
+}
+class CPool;
+class CGameClient;
+class CPoolClient;
+
+namespace match {
+class PoolTable;
+}
+
+// The online match's outgoing control messages. The online match logic registers an
+// implementation in GameController::Relay while a match runs; null sends nothing.
+class IOnlineRelay {
+ public:
+  virtual ~IOnlineRelay() = default;
+  virtual void RequestUpdateCue(double r) = 0;
+  virtual void RequestUpdateBall0(const CVector2& v, bool FinishMove) = 0;
+  virtual void RequestUpdateSpin(const CVector2& v) = 0;
+  virtual void RequestUpdateForce(double d) = 0;
+  virtual void RequestShoot(double fx, double fy, double sx, double sy) = 0;
+};
+
+class GameController final : public host::Component,
+                             public host::HasInstance<GameController>,
+                             public IPoolListener,
+                             public IMatchLink {
+ public:
+  static inline IOnlineRelay* Relay = nullptr;
+
+  explicit GameController(match::PoolTable& table);
+  ~GameController() override;
+
+  // Scene objects of the match screen (each may be absent).
+  host::Object* PanelPlayer = nullptr;
+  host::Object* PanelTraining = nullptr;
+  host::Object* PanelTutorial = nullptr;
+  host::Object* ButtonChat = nullptr;
+  host::Object* ButtonCues = nullptr;
+  host::Object* ButtonBack = nullptr;
+  host::Object* PopupMatching = nullptr;
+
+  int TimeTurn = 30;
+  // Time of the last relayed control change; the first change of a match always goes out.
+  float TimeUpdate = -1.0e9f;
+  static constexpr float UpdateInterval = 0.2f;
+  int TutorialStep = 0;
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  CPool& Pool();
+
+  // --- game flow ---
+  void StartGame();
+  void OnActionFinish(EActionType Type) override;
+  // The end-of-shot decision: one branch per mode.
+  void OnFinishShoot();
+  void UpdateTurn(int timeTurn, int CueId, int LevelForce, int LevelAim, int LevelSpin);
+
+  // --- instant feedback (from inside the fixed step) ---
+  void OnFirstTouchBall(CBall& Ball) override;
+  void OnBallFall(CBall& Ball, const CHole& Hole) override;
+
+  // --- turn queries (IPoolListener, IMatchLink) ---
+  bool IsLocalPlayerTurn() const override;
+  bool IsTurnClient(int ClientId) const override;
+
+  // --- online relay (nothing outside online play) ---
+  void OnUpdateCue(double r, bool Force) override;
+  void OnMoveBall0(const CVector2& v, bool Force, bool FinishMove) override;
+  void OnUpdateSpin(const CVector2& v, bool Force) override;
+  void OnUpdateCharge(double d, bool Force) override;
+  void RequestShoot(double fx, double fy, double sx, double sy) override;
+
+  // --- tutorial hooks used by the controls ---
+  int GetTutorialStep() const override { return TutorialStep; }
+  void ShowTutorialForce() override;
+
+  // --- buttons and panels ---
+  void OnButtonBack();
+  void OnButtonTrainingRack();
+  void OnButtonTrainingMove() {}
+  void OnButtonTrainingRemove() {}
+  void ShowPanelTraining() { SetShown(PanelTraining, true); }
+  void HidePanelTraining() { SetShown(PanelTraining, false); }
+  void ShowButtonChat() { SetShown(ButtonChat, true); }
+  void HideButtonChat() { SetShown(ButtonChat, false); }
+  void ShowButtonCues() { SetShown(ButtonCues, true); }
+  void HideButtonCues() { SetShown(ButtonCues, false); }
+  void ShowPlayersInfo() { SetShown(PanelPlayer, true); }
+  void HidePlayersInfo() { SetShown(PanelPlayer, false); }
+
+ private:
+  // The end of a shot, by mode.
+  void FinishShootTraining();
+  void FinishShootOffline();
+  void FinishShootOnline();
+  void FinishShootTutorial();
+  // Passes the throttle shared by the four relay kinds (and stamps the time when it does).
+  bool RelayAllowed(bool force);
+  void ShowHandAfterRack();
+  static void SetShown(host::Object* o, bool shown);
+  // The player on turn and its 8-ball record, when a match logic has them.
+  CGameClient* TurnClient() const;
+  CPoolClient* TurnPoolClient() const;
+
+  match::PoolTable* table_;
+  std::weak_ptr<void> tableLife_;
+};

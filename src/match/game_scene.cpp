@@ -1,0 +1,226 @@
+#include "match/game_scene.h"
+
+#include "controls/cue.h"
+#include "controls/cue_config.h"
+#include "controls/cue_controller.h"
+#include "controls/force_controller.h"
+#include "controls/spin_controller.h"
+#include "host/engine.h"
+#include "host/log.h"
+#include "host/object.h"
+#include "host/scene.h"
+#include "host/tween.h"
+#include "match/camera_manager.h"
+#include "match/game_controller.h"
+#include "match/guide_view.h"
+#include "match/pictures.h"
+#include "match/pool_table.h"
+#include "physics/table_layout.h"
+
+#ifndef RACKMOOR_DATA_DIR
+#define RACKMOOR_DATA_DIR "data"
+#endif
+
+namespace match {
+
+namespace pic = pictures;
+
+namespace {
+
+// Canvas layout, design pixels from the screen centre. The table fills the screen's width; the
+// controls sit on the margins and the rails' corners.
+constexpr host::Vec2 kForceBarAt{-612, 133};
+constexpr host::Vec2 kSpinButtonAt{592, 292};
+constexpr float kSpinButtonScale = 0.8f;
+constexpr host::Vec2 kBackAt{-604, 322};
+constexpr host::Vec2 kTrainingAt{-560, -324};
+
+host::Object& AddCanvasPicture(host::Object& parent, const std::string& name, const std::string& resource,
+                               host::Vec2 size, host::Vec3 at = {}) {
+  host::Object& o = parent.AddChild(name);
+  o.AddPicture(resource).Size = size;
+  o.Position = at;
+  return o;
+}
+
+host::Object& AddLabel(host::Object& parent, const std::string& name, const std::string& text, float size,
+                       host::Vec3 at = {}) {
+  host::Object& o = parent.AddChild(name);
+  o.AddLabel(text).FontSize = size;
+  o.Position = at;
+  return o;
+}
+
+ForceController& BuildForceBar(host::Object& canvas) {
+  host::Object& bar = canvas.AddChild("ForceBar");
+  const float k = static_cast<float>(controls::kMaxDistance) / controls::kPowerBarTravel;
+  bar.Position = {kForceBarAt.x, kForceBarAt.y, 0};
+  bar.Scale = {k, k};
+  bar.HitArea = host::Rect{-48, -400, 96, 430};
+
+  host::Object& frame = AddCanvasPicture(bar, "Frame", "UI/power_frame", {64, 380}, {0, 0, 0.3f});
+  frame.GetPicture()->Pivot = {0.5f, 1.0f};
+  auto& force = bar.AddComponent<ForceController>();
+  for (int i = 0; i < 3; ++i) {
+    const float y = controls::kPowerBarTop - controls::kPowerBarTravel * (static_cast<float>(i) + 0.5f) / 3.0f;
+    host::Object& seg = AddCanvasPicture(bar, "Bar" + std::to_string(i), "UI/power_segment_" + std::to_string(i),
+                                         {40, 108}, {0, y, 0.2f});
+    force.BarList[static_cast<std::size_t>(i)] = &seg;
+  }
+  force.ObjectPower = &AddCanvasPicture(bar, "Power", "UI/power_knob", {76, 40}, {0, controls::kPowerBarTop, 0.1f});
+  force.Play = &AddLabel(bar, "Play", "POWER", 17, {0, 20, 0});
+  force.Tutorial = &AddLabel(bar, "Tutorial", "PULL", 17, {0, 20, 0});
+  force.Tutorial->SetActive(false);
+
+  auto& tween = bar.AddComponent<host::UiTween>();
+  tween.AnimateScale = false;
+  tween.Duration = 0.2f;
+  tween.OpenEase = host::Ease::OutCubic;
+  tween.DeactivateWhenClosed = true;
+  ForceController* f = &force;
+  tween.OnFinished = [f](int state) {
+    if (state == 0) f->OnShow();
+  };
+  force.TweenForceBar = &tween;
+  force.UpdateObjectPower(0.0);
+  bar.SetActive(false);
+  return force;
+}
+
+SpinController& BuildSpin(host::Object& canvas) {
+  // The cue-ball button with the small marker; its ball face is centred on the marker's rest point.
+  host::Object& button = canvas.AddChild("SpinButton");
+  button.Position = {kSpinButtonAt.x, kSpinButtonAt.y, 0};
+  button.Scale = {kSpinButtonScale, kSpinButtonScale};
+  const auto cx = static_cast<float>(controls::kSmallSpinCentreX), cy = static_cast<float>(controls::kSmallSpinCentreY);
+  AddCanvasPicture(button, "Face", "UI/spin_button", {80, 80}, {cx, cy, 0.1f});
+  host::Object& small = AddCanvasPicture(button, "PointerSmall", "UI/spin_marker_small", {14, 14}, {cx, cy, 0});
+  button.HitArea = host::Rect{cx - 40, cy - 40, 80, 80};
+
+  // The enlarged panel over a dimmed screen; the dimmed area takes every press while it is open.
+  host::Object& overlay = canvas.AddChild("SpinPanel");
+  overlay.Position = {0, 0, -10};
+  host::Picture& dim = overlay.AddPicture();
+  dim.Size = {1280, 720};
+  dim.Tint = {0, 0, 0, 0.45f};
+  overlay.HitArea = host::Rect{-640, -360, 1280, 720};
+  auto& dimTween = overlay.AddComponent<host::UiTween>();
+  dimTween.AnimateScale = false;
+  dimTween.Duration = 0.2f;
+  dimTween.DeactivateWhenClosed = true;
+
+  host::Object& panel = AddCanvasPicture(overlay, "Panel", "UI/spin_panel", {320, 320}, {0, 0, -0.1f});
+  host::Object& pointer = AddCanvasPicture(panel, "Pointer", "UI/spin_marker", {40, 40}, {0, 0, -0.1f});
+  pointer.SetActive(false);
+  auto& panelTween = panel.AddComponent<host::UiTween>();
+  panelTween.Duration = 0.2f;
+
+  auto& spin = overlay.AddComponent<SpinController>();
+  spin.Pointer = &pointer;
+  spin.PointerSmall = &small;
+  spin.TweenSpinShow = &dimTween;
+  spin.TweenSpinShowPanel = &panelTween;
+  SpinController* s = &spin;
+  panelTween.OnFinished = [s](int state) {
+    if (state == 0) s->ShowPointer();
+  };
+  button.AddButton([s] { s->ShowPanelSpin(); });
+  spin.Reset();
+  overlay.SetActive(false);
+  return spin;
+}
+
+void BuildMissingTable(host::Scene& scene, const std::string& error) {
+  host::Log("Game: " + error);
+  AddLabel(scene.Canvas(), "Error", "The table data could not be read.", 32);
+}
+
+}  // namespace
+
+void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
+  const std::string path =
+      options.TableLayoutPath.empty() ? DefaultTableLayoutPath(RACKMOOR_DATA_DIR) : options.TableLayoutPath;
+  const TableLayoutResult layout = LoadTableLayout(path);
+  if (!layout.Ok) {
+    BuildMissingTable(scene, layout.Error);
+    return;
+  }
+  RegisterTextFxAnimations();
+  host::Object& world = scene.World();
+  host::Object& canvas = scene.Canvas();
+
+  world.AddChild("Camera").AddComponent<CameraManager>(scene.Camera());
+
+  host::Object& tableObj = world.AddChild("Table");
+  auto& table = tableObj.AddComponent<PoolTable>(layout.Layout);
+  table.SetExecutionOrder(-20);
+  CPool& pool = table.Pool();
+
+  // The cue: its object is the picture's reference point; the picture itself is a child.
+  host::Object& cueObj = world.AddChild("Cue");
+  cueObj.Position.z = pic::kDepthCue;
+  host::Object& image = cueObj.AddChild("Image");
+  host::Picture& cuePicture = image.AddPicture(pic::Cue(pic::kDefaultCue));
+  const pic::Placement cuePlacement = pic::WorldPlacement(pic::Cue(pic::kDefaultCue), pic::kCuePlacement);
+  cuePicture.Size = cuePlacement.Size;
+  cuePicture.Pivot = cuePlacement.Pivot;
+  auto& cue = cueObj.AddComponent<CCue>();
+  cue.CueImage = &image;
+  cue.Pool = &pool;
+
+  host::Object& guideObj = world.AddChild("Guide");
+  auto& guide = guideObj.AddComponent<GuideView>();
+  guide.SetExecutionOrder(-10);
+  guide.Guide().ObjectTable = &pool;
+  guide.Guide().ObjectCue = &cue;
+  table.Guide = &guide.Guide();
+
+  // The table surface takes every press that no control above it takes.
+  host::Object& surface = world.AddChild("Surface");
+  surface.Position.z = pic::kDepthSurface;
+  surface.HitArea = host::Rect{-21, -14, 42, 26};
+  auto& cueControl = surface.AddComponent<CueController>();
+
+  ForceController& force = BuildForceBar(canvas);
+  SpinController& spin = BuildSpin(canvas);
+
+  cueControl.ObjectCue = &cue;
+  cueControl.ForceCue = &image;
+  cueControl.Pool = &pool;
+  force.ObjectCue = &cue;
+  force.ObjectTable = &pool;
+  spin.Pool = &pool;
+  pool.ObjectCue = &cue;
+  pool.ObjectSpin = &spin;
+  pool.ObjectForce = &force;
+
+  host::Object& back = AddCanvasPicture(canvas, "ButtonBack", "UI/button_round", {80, 80}, {kBackAt.x, kBackAt.y, 0});
+  back.Scale = {0.55f, 0.55f};
+  AddCanvasPicture(back, "Icon", "UI/icon_back", {48, 48}, {0, 0, -0.1f});
+
+  host::Object& training = canvas.AddChild("PanelTraining");
+  training.Position = {kTrainingAt.x, kTrainingAt.y, 0};
+  host::Object& rack = AddCanvasPicture(training, "ButtonRack", "UI/button", {240, 72});
+  rack.Scale = {0.5f, 0.5f};
+  AddLabel(rack, "Text", "Rack", 34, {0, 0, -0.1f});
+  training.SetActive(false);
+
+  auto& game = canvas.AddChild("GameController").AddComponent<GameController>(table);
+  game.ButtonBack = &back;
+  game.PanelTraining = &training;
+  GameController* g = &game;
+  back.AddButton([g] { g->OnButtonBack(); });
+  rack.AddButton([g] { g->OnButtonTrainingRack(); });
+}
+
+void RegisterGameScene(host::Engine& engine, const GameSceneOptions& options) {
+  host::SceneDef def;
+  def.Preload = {"SfxBall", "SfxCushion", "SfxPocket", "SfxRack", "SfxCueWeak", "SfxCueStrong", "SfxTurn",
+                 "SfxShootNice", "SfxShootFoul", pic::Table(pic::kDefaultTable), pic::Table(pic::kDefaultTable) + "_rear",
+                 pic::kTray, pic::Cue(pic::kDefaultCue)};
+  for (int i = 0; i < CPool::BALL_COUNT; ++i) def.Preload.push_back(pic::Ball(i));
+  def.Build = [options](host::Scene& s) { BuildGameScene(s, options); };
+  engine.RegisterScene("Game", std::move(def));
+}
+
+}  // namespace match

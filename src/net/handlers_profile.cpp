@@ -94,7 +94,8 @@ void CPacketHandler::ProcessFriendList(CPacket& Packet) {
   const int n = Packet.ReadInt();
   CLobby& lobby = CLobby::Instance();
   lobby.FriendList.clear();
-  const int count = std::min(Packet.ClampCount(n, kFriendRecordBytes), kMaxFriends);
+  // The limit of 50 bounds the loop; records past the payload read as zeros.
+  const int count = std::clamp(n, 0, kMaxFriends);
   for (int i = 0; i < count; ++i) lobby.FriendList.push_back(ReadFriend(Packet, EPresence::FriendList));
   if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupFriends(0);
 }

@@ -24,12 +24,14 @@ struct FakePopups final : INetPopups {
   void ShowPopupReconnect(const std::string& Text) override {
     Reconnects.push_back(Text);
     Log.push_back("reconnect:" + Text);
+    if (OnReconnect) OnReconnect();
   }
   void HideAll() override {
     ++HideAlls;
     Log.push_back("hide");
   }
   std::vector<std::string> Oks, Reconnects, Log;
+  std::function<void()> OnReconnect;
   int HideAlls = 0;
   int LastOkId = 0;
 };

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <memory>
 
+#include "app/sound_manager.h"
 #include "host/host.h"
 
 namespace app {
@@ -21,6 +22,7 @@ host::Routine LoadHome() {
 }
 
 void BuildStart(host::Scene& s, float quitAfter) {
+  s.World().AddChild("SoundManager").AddComponent<SoundManager>();
   auto& splash = s.Canvas().AddChild("Splash");
   splash.AddComponent<Bootstrap>(quitAfter);
   auto& label = s.Canvas().AddChild("Loading");

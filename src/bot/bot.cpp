@@ -1,0 +1,222 @@
+#include "bot/bot.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "physics/common_geometry.h"
+#include "physics/log.h"
+#include "physics/pool.h"
+
+CBot* CBot::Instance = nullptr;
+
+namespace {
+// The host's timers treat a step as due within a microsecond of its time, so that summed single
+// precision frame times do not push a step one frame late.
+constexpr double kDueTolerance = 1e-6;
+
+bool IsPocketed(const CPool& pool, const CBall& ball) {
+  for (const CBall* b : pool.BallsInPocket)
+    if (b && b->Id == ball.Id) return true;
+  return false;
+}
+}  // namespace
+
+CBot::CBot(CPool* pool, IBotCue* cue) : Pool(pool), Cue(cue) {
+  if (!Instance) Instance = this;
+}
+
+CBot::~CBot() {
+  if (Instance == this) Instance = nullptr;
+}
+
+bool CBot::IsLegalBall(int TargetId, int BallId) {
+  // The cue ball and numbers off the rack are never a target.
+  if (BallId < 1 || BallId > 15) return false;
+  switch (TargetId) {
+    case -1: return BallId != 8;
+    case 1: return BallId <= 7;
+    case 9: return BallId >= 9;
+    case 8: return BallId == 8;
+    default: return true;
+  }
+}
+
+bool CBot::CanDirectlyHitBall(const CVector3& direction, const CBall& ball, const CVector3& startPoint) const {
+  if (!Pool) return false;
+  const CRay ray(startPoint, direction);
+  double best = std::numeric_limits<double>::max();
+  int first = -1;
+  for (int i = 1; i < CPool::BALL_COUNT; ++i) {
+    const CVector3& c = Pool->BallList[static_cast<std::size_t>(i)].Position;
+    const CVector3 toBall = c - startPoint;
+    const double a = CCommon::GetDistance(c, ray);
+    const double angle = CCommon::GetAngle(direction, toBall.normalized());
+    const double m = toBall.magnitude();
+    // Rounding can put a a hair above m for a ball almost square to the ray; that is no distance.
+    const double alongLine = std::sqrt(std::fmax(m * m - a * a, 0.0));
+    const double along = alongLine - std::sqrt(std::fmax(1.0 - a * a, 0.0));
+    if (a <= 1.0 && angle < AHEAD_ANGLE && along < best) {
+      best = along;
+      first = i;
+    }
+  }
+  return first == ball.Id;
+}
+
+bool CBot::CanDirectlyHitBall(const CBall& ball) const {
+  if (!Pool) return false;
+  const CVector3& q = Pool->BallList[0].Position;
+  return CanDirectlyHitBall(ball.Position - q, ball, q);
+}
+
+std::vector<const CBall*> CBot::GetAllLegalBalls() const {
+  std::vector<const CBall*> out;
+  if (!Pool) return out;
+  for (int i = 1; i < CPool::BALL_COUNT; ++i) {
+    const CBall& b = Pool->BallList[static_cast<std::size_t>(i)];
+    if (IsPocketed(*Pool, b)) continue;
+    // A ball off the cloth (in the tray, or removed) cannot be aimed at, even if no pocket
+    // recorded it: a line to it would leave the table plane.
+    if (!b.IsAlive()) continue;
+    if (!IsLegalBall(PoolClient.TargetId, b.Id)) continue;
+    if (CanDirectlyHitBall(b)) out.push_back(&b);
+  }
+  return out;
+}
+
+std::vector<AimInfo> CBot::AimToTheHoles(const CBall& ball) const {
+  std::vector<AimInfo> out;
+  if (!Pool) return out;
+  const CVector3 b = ball.Position;
+  const CVector3 q = Pool->BallList[0].Position;
+  for (int k = 0; k < CPool::HOLE_COUNT; ++k) {
+    const auto& seg = Pool->HoleSegmentList[static_cast<std::size_t>(k)];
+    const CVector3 mouth = (seg[0] + seg[1]) * 0.5;
+    const CVector3 u = (b - mouth).normalized();
+    const CVector3 ghost = b + u * CBall::Radius * 2.0;
+    const CVector3 aim = (ghost - q).normalized();
+    if (!CanDirectlyHitBall(u, ball, mouth)) continue;
+    if (!CanDirectlyHitBall(aim, ball, q)) continue;
+    if (!((ghost - q).magnitude() < (b - q).magnitude())) continue;
+    out.emplace_back((b - mouth).magnitude(), (b - q).magnitude(), aim, &ball, k);
+  }
+  return out;
+}
+
+CVector3 CBot::CalculateShoot() const {
+  if (!Pool) return CVector3::zero;
+  const std::vector<const CBall*> legal = GetAllLegalBalls();
+  const AimInfo* best = nullptr;
+  std::vector<AimInfo> candidates;
+  for (const CBall* b : legal) {
+    std::vector<AimInfo> pots = AimToTheHoles(*b);
+    candidates.insert(candidates.end(), pots.begin(), pots.end());
+  }
+  for (const AimInfo& c : candidates)
+    if (!best || c.DistanceToHole < best->DistanceToHole) best = &c;
+  if (best) {
+    physics::Log("==> Shoot with aiming on Ball: " + std::to_string(best->Ball->Id));
+    return best->AimDirection;
+  }
+  if (!legal.empty()) {
+    physics::Log("==> Shoot randomly on Ball: " + std::to_string(legal.front()->Id));
+    return (legal.front()->Position - Pool->BallList[0].Position).normalized();
+  }
+  return CVector3::zero;
+}
+
+void CBot::CalculateShoot(const CBotClient& client) {
+  PoolClient = client;
+  Direction = CalculateShoot();
+  stage_ = EBotStage::Planned;
+  due_ = Now() + SHOOT_DELAY;
+}
+
+CVector3 CBot::ResetAim() const {
+  if (Cue) return Cue->GetTargetDirection();
+  if (!Pool) return CVector3(1.0, 0.0, 0.0);
+  const CVector3 p = Pool->BallList[0].Position;
+  const CVector3 middle(0.0, CPool::CENTER_Y, 0.0);
+  if (p == middle) return CVector3(1.0, 0.0, 0.0);
+  return (middle - p).normalized();
+}
+
+void CBot::Shoot() {
+  if (Direction == CVector3::zero) {
+    physics::Log("==> Shoot randomly");
+    Direction = ResetAim();
+  }
+  double rotation = 0.0;
+  if (Cue) {
+    const CVector3 shown = Cue->GetCurrentDirection();
+    double delta = CVector3::SignedAngle(shown, Direction, CVector3::forward);
+    // Exactly opposite directions have no turning sense; without this the picture would stay
+    // pointing away from the shot.
+    if (delta == 0.0 && CVector3::Dot(shown, Direction) < 0.0) delta = 180.0;
+    rotation = Cue->GetCurrentAngle() + delta;
+  }
+  ForceLevel = PoolClient.ShootInfo.ForceLevel;
+  MaxForce = PoolClient.ShootInfo.MaxForce;
+  MinForce = PoolClient.ShootInfo.MinForce;
+  Force = MinForce + (MaxForce - MinForce) * static_cast<double>(ForceLevel / 10);
+  SimulateShooting(Direction, rotation, Force);
+}
+
+void CBot::SimulateShooting(const CVector3& direction, double cueRotation, double force) {
+  shotDirection_ = direction;
+  cueRotation_ = cueRotation;
+  shotForce_ = force;
+  if (Cue) Cue->SetRotate(cueRotation, true);
+  stage_ = EBotStage::Turning;
+  due_ = Now() + TURN_TIME;
+}
+
+void CBot::Strike() {
+  stage_ = EBotStage::Idle;
+  if (!Pool) return;
+  // The table may have left the aiming state meanwhile (the frame ended, the turn passed); a
+  // strike then would push a ball in the middle of another shot or after the game.
+  if (Pool->GetPoolState() != EPoolState::CueRotate) {
+    physics::Log("==> Shoot dropped: the table is not aiming");
+    return;
+  }
+  Pool->SetTableState(EPoolState::Moving);
+  // The table's own step length (left by its last fixed step) carries the impulse, not this
+  // frame's time: the same plan then gives the same shot at any frame rate.
+  Pool->Shoot(shotDirection_.normalized() * shotForce_);
+}
+
+double CBot::Now() const { return Clock ? Clock() : clock_; }
+
+bool CBot::Due() const { return due_ <= Now() + kDueTolerance; }
+
+double CBot::TimeToNextStep() const {
+  if (stage_ == EBotStage::Idle) return 0.0;
+  return std::fmax(due_ - Now(), 0.0);
+}
+
+void CBot::Update(float frameTime) {
+  if (std::isfinite(frameTime) && frameTime > 0.0f) clock_ += static_cast<double>(frameTime);
+  if (stage_ == EBotStage::Idle || !Due()) return;
+  switch (stage_) {
+    case EBotStage::Planned:
+      Shoot();
+      break;
+    case EBotStage::Turning: {
+      // A zero MaxForce would give the cue a NaN pull-back; such a record cannot strike anyway.
+      const double ratio = MaxForce > 0.0 ? shotForce_ / MaxForce : 0.0;
+      if (Cue) Cue->SetCharge(ratio);
+      stage_ = EBotStage::Charging;
+      due_ = Now() + CHARGE_TIME;
+      break;
+    }
+    case EBotStage::Charging:
+      Strike();
+      break;
+    case EBotStage::Idle:
+      break;
+  }
+}
+
+void CBot::Cancel() { stage_ = EBotStage::Idle; }

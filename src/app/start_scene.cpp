@@ -3,8 +3,14 @@
 #include <csignal>
 #include <memory>
 
+#include "app/bars.h"
+#include "app/scene_loader.h"
+#include "app/server_config.h"
 #include "app/sound_manager.h"
+#include "app/splash_controller.h"
 #include "host/host.h"
+#include "online/net_link.h"
+#include "popups/popup_manager.h"
 
 namespace app {
 
@@ -21,12 +27,25 @@ host::Routine LoadHome() {
   }
 }
 
-void BuildStart(host::Scene& s, float quitAfter) {
+void BuildStart(host::Scene& s, const Options& options) {
+  const bool signIn = SignsIn(options);
   s.World().AddChild("SoundManager").AddComponent<SoundManager>();
   auto& splash = s.Canvas().AddChild("Splash");
-  splash.AddComponent<Bootstrap>(quitAfter);
+  splash.AddComponent<Bootstrap>(options.QuitAfter, !signIn);
   auto& label = s.Canvas().AddChild("Loading");
   label.AddLabel("Loading...").FontSize = 28;
+  if (!signIn) return;
+  // The sign-in: the popups, the scene loader and the start-up controller live for the process.
+  PopupManager::Create(s.Canvas());
+  BarLoadingController& bar = BarLoadingController::Create(s.Canvas());
+  auto& startup = s.Canvas().AddChild("SplashController");
+  startup.AddComponent<SceneLoader>();
+  auto& controller = startup.AddComponent<SplashController>();
+  if (controller.IsPrimary()) {
+    controller.SetBarLoading(&bar);
+    online::InstallNetLink();
+    ConfigureServer(options);
+  }
 }
 
 void BuildHome(host::Scene& s) {
@@ -73,7 +92,7 @@ void Bootstrap::Awake() {
 }
 
 void Bootstrap::Start() {
-  if (Instance == this) host::StartRoutine(this, LoadHome());
+  if (Instance == this && loadHome_) host::StartRoutine(this, LoadHome());
 }
 
 void Bootstrap::Update(float) {
@@ -81,8 +100,7 @@ void Bootstrap::Update(float) {
 }
 
 void RegisterScenes(host::Engine& engine, const Options& options) {
-  float quitAfter = options.QuitAfter;
-  engine.RegisterScene(kStartScene, {{}, [quitAfter](host::Scene& s) { BuildStart(s, quitAfter); }});
+  engine.RegisterScene(kStartScene, {{}, [options](host::Scene& s) { BuildStart(s, options); }});
   engine.RegisterScene("Home", {{"SfxButton"}, BuildHome});
   engine.RegisterScene("Game", {{}, [](host::Scene& s) {
                                   s.Canvas().AddChild("Placeholder").AddLabel("Game").FontSize = 48;

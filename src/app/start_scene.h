@@ -1,6 +1,7 @@
 // The start scene and the scene registry of the game. The start scene holds the process-wide
-// components; for now it loads a placeholder "Home" (title and a button), and "Game" and "Map"
-// are empty placeholders that the next layers replace.
+// components: on a run that signs in, the start-up controller (SplashController) with the scene
+// loader, the popup manager and the loading bar; otherwise it loads the placeholder "Home" (title
+// and a button) at once. "Game" and "Map" are empty placeholders that the next layers replace.
 #pragma once
 #include <string>
 
@@ -21,18 +22,19 @@ void RegisterScenes(host::Engine& engine, const Options& options);
 // Asks the running game to quit at its next frame (from a signal handler: async-signal-safe).
 void RequestQuit();
 
-// The process-wide start-up component of the placeholder start scene: loads "Home"
-// asynchronously with activation held back until the load reaches 0.9, survives scene loads,
-// and ends the run on --quit-after or a termination signal.
+// The process-wide run component of the start scene: survives scene loads and ends the run on
+// --quit-after or a termination signal; without a sign-in it also loads "Home" asynchronously with
+// activation held back until the load reaches 0.9.
 class Bootstrap : public host::Component, public host::HasInstance<Bootstrap> {
  public:
-  explicit Bootstrap(float quitAfter) : quitAfter_(quitAfter) {}
+  explicit Bootstrap(float quitAfter, bool loadHome = true) : quitAfter_(quitAfter), loadHome_(loadHome) {}
   void Awake() override;
   void Start() override;
   void Update(float frameTime) override;
 
  private:
   float quitAfter_;
+  bool loadHome_;
 };
 
 }  // namespace app

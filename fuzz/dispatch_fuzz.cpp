@@ -1,15 +1,25 @@
-// Arbitrary packets for every id through the dispatcher, with and without a match logic. Whatever
-// the handlers do with them (read, store, answer with a request), nothing may read or write outside
-// a buffer, loop unboundedly or send a malformed frame.
+// Arbitrary packets for every id through the dispatcher with the real handlers, with and without a
+// match logic (the real 8-ball logic behind the online link) and with and without the screens
+// alive. Whatever the handlers do with them (read, store, answer with a request), nothing may read
+// or write outside a buffer, loop unboundedly, send a malformed frame or leave the model
+// inconsistent.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
-#include "net/net_hooks.h"
+#include "host/credentials.h"
+#include "host/log.h"
+#include "host/settings.h"
+#include "model/global.h"
+#include "model/lobby.h"
+#include "net/net_links.h"
 #include "net/packet_handler.h"
 #include "net/protocol.h"
+#include "online/game_logic.h"
+#include "online/net_link.h"
 
 namespace {
 
@@ -24,34 +34,106 @@ const std::vector<int>& Ids() {
   return ids;
 }
 
-bool MatchLogicPresent = false;
-int MatchCalls = 0;
+// Screens that accept every call and do nothing: the handlers' screen paths run.
+struct Popups final : INetPopups {
+  void ShowPopupOk(const std::string&, int, const std::string&) override {}
+  void ShowPopupReconnect(const std::string&) override {}
+  void HideAll() override {}
+};
+struct Home final : IHomeScreen {
+  void UpdateProfileInfo() override {}
+  void UpdateHotGame() override {}
+  void ShowPopupMatch() override {}
+  void ShowPopupGoldOut() override {}
+  void ShowPopupInvitation(int, const std::string&, int, const std::string&, int, const std::string&) override {}
+  void ShowPopupUserInfo(int) override {}
+  void ShowProfileInfo(int) override {}
+  void ShowPopupFriends(int) override {}
+  void ShowPopupRanking(int, int) override {}
+  void ShowPopupShop(int) override {}
+  void ShowPopupBonus(const std::string&) override {}
+  void ShowPopupQuest() override {}
+  void ClosePopupQuest() override {}
+  void ShowPopupMail() override {}
+  void ShowNotifyQuest(int) override {}
+  void HideNotifyQuest() override {}
+  void ShowNotifyMail(int) override {}
+  void HideNotifyMail() override {}
+};
+struct Game final : IGameScreen {
+  void ShowPopupUserInfo(int) override {}
+  void ShowPopupShop(int) override {}
+  void UpdateTable() override {}
+};
+struct Panels final : IPlayerPanels {
+  void ShowChat(int Position, const std::string&) override {
+    if (Position < 0 || Position > 1) std::abort();  // a seat position is always on screen
+  }
+  void ShowEmo(int Position, int) override {
+    if (Position < 0 || Position > 1) std::abort();
+  }
+};
+
+Popups g_popups;
+Home g_home;
+Game g_game;
+Panels g_panels;
+
+void CheckModel() {
+  const CLobby& l = CLobby::Instance();
+  for (const auto& g : l.LobbyGameList)
+    if (static_cast<int>(g.ClientList.size()) != g.CountClient || g.CountClient < 0 || g.CountClient > 255) std::abort();
+  const std::size_t cap = CCommon::MAX_BUFFER_LENGTH;
+  if (l.FriendList.size() > cap || l.RankingList.size() > cap || l.HistoryList.size() > cap ||
+      l.ChannelList.size() > cap || l.QuestList.size() > cap || l.MailList.size() > cap || l.CueList.size() > cap ||
+      l.TableList.size() > cap || l.LobbyGameList.size() > cap)
+    std::abort();
+  if (const CGameLogic* g = CGlobal::GameLogic.get()) {
+    int inUse = 0;
+    for (const auto& c : g->GameClientList) inUse += c.InUse ? 1 : 0;
+    if (inUse != g->GameClientCount || g->GameClientCount > g->MaxClient) std::abort();
+    if (g->Me != nullptr && g->ChairOf(g->Me) < 0) std::abort();
+  }
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  host::SetLogToStderr(false);
+  host::InstallSettings(std::make_unique<host::SettingsStore>());
+  host::InstallCredentials(host::MakeMemoryCredentialStore());
   CPacketHandler::Instance().SetSendSink([](const CPacket& p) {
     // Builders called by handlers must produce frames that fit, or be refused loudly.
     if (!p.Overflow && !p.IsSendable()) std::abort();
   });
-  CNetHooks& hooks = CNetHooks::Instance();
-  hooks.GameLogicReceive = [](CPacket& p) {
-    if (!MatchLogicPresent) return false;
-    ++MatchCalls;
-    p.ReadIntAt(0);
-    return true;
-  };
-  hooks.MatchClientId = []() -> std::optional<int> {
-    if (!MatchLogicPresent) return std::nullopt;
-    return 1;
-  };
+  INetPopups::Instance = &g_popups;
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider fdp(data, size);
-  MatchLogicPresent = fdp.ConsumeBool();
-  // A few packets per input, so that handlers see each other's effects.
+  CGlobal::ResetToDefaults();
+  CLobby::Instance() = CLobby();
+  CLobby::Instance().Me.ClientId = 7;
+  const bool withMatch = fdp.ConsumeBool();
+  const bool screens = fdp.ConsumeBool();
+  if (withMatch) {
+    online::InstallNetLink();
+    CJoinGameInfo join;
+    join.AppId = CCommon::APP_BIA;
+    IMatchLink::Instance->StartMatch(join);
+    CSeatJoinInfo own;
+    own.ClientId = 7;
+    own.Chair = fdp.ConsumeIntegralInRange<int>(0, 1);
+    IMatchLink::Instance->SeatJoin(own);
+  } else {
+    online::RemoveNetLink();
+  }
+  IHomeScreen::Instance = screens ? &g_home : nullptr;
+  IGameScreen::Instance = screens && withMatch ? &g_game : nullptr;
+  IPlayerPanels::Instance = screens ? &g_panels : nullptr;
+
+  // A few packets per input, so that handlers see each other's effects (and repeats).
   const int packets = fdp.ConsumeIntegralInRange<int>(1, 4);
   for (int i = 0; i < packets && fdp.remaining_bytes() > 0; ++i) {
     const auto& ids = Ids();
@@ -63,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!p.SetReceived(static_cast<std::int32_t>(payload.size() + 8), id, payload)) std::abort();
     CPacketHandler::Instance().Dispatch(p);
     if (p.Pos < 0 || p.Pos > CCommon::MAX_BUFFER_LENGTH) std::abort();
+    CheckModel();
   }
   return 0;
 }

@@ -3,11 +3,17 @@
 #include <csignal>
 #include <memory>
 
+#include "app/bars.h"
+#include "app/scene_loader.h"
+#include "app/server_config.h"
 #include "app/sound_manager.h"
+#include "app/splash_controller.h"
 #include "host/host.h"
 #include "match/game_scene.h"
 #include "model/global.h"
+#include "online/net_link.h"
 #include "online/pool_game.h"
+#include "popups/popup_manager.h"
 
 namespace app {
 
@@ -24,12 +30,25 @@ host::Routine LoadFirstScene(std::string scene) {
   }
 }
 
-void BuildStart(host::Scene& s, float quitAfter, const std::string& firstScene) {
+void BuildStart(host::Scene& s, const Options& options, const std::string& firstScene) {
+  const bool signIn = SignsIn(options);
   s.World().AddChild("SoundManager").AddComponent<SoundManager>();
   auto& splash = s.Canvas().AddChild("Splash");
-  splash.AddComponent<Bootstrap>(quitAfter, firstScene);
+  splash.AddComponent<Bootstrap>(options.QuitAfter, signIn ? std::string() : firstScene);
   auto& label = s.Canvas().AddChild("Loading");
   label.AddLabel("Loading...").FontSize = 28;
+  if (!signIn) return;
+  // The sign-in: the popups, the scene loader and the start-up controller live for the process.
+  PopupManager::Create(s.Canvas());
+  BarLoadingController& bar = BarLoadingController::Create(s.Canvas());
+  auto& startup = s.Canvas().AddChild("SplashController");
+  startup.AddComponent<SceneLoader>();
+  auto& controller = startup.AddComponent<SplashController>();
+  if (controller.IsPrimary()) {
+    controller.SetBarLoading(&bar);
+    online::InstallNetLink();
+    ConfigureServer(options);
+  }
 }
 
 void BuildHome(host::Scene& s) {
@@ -76,7 +95,7 @@ void Bootstrap::Awake() {
 }
 
 void Bootstrap::Start() {
-  if (Instance == this) host::StartRoutine(this, LoadFirstScene(firstScene_));
+  if (Instance == this && !firstScene_.empty()) host::StartRoutine(this, LoadFirstScene(firstScene_));
 }
 
 void Bootstrap::Update(float) {
@@ -96,9 +115,8 @@ std::string PrepareMode(const Options& options) {
 }
 
 void RegisterScenes(host::Engine& engine, const Options& options) {
-  float quitAfter = options.QuitAfter;
   std::string firstScene = PrepareMode(options);
-  engine.RegisterScene(kStartScene, {{}, [quitAfter, firstScene](host::Scene& s) { BuildStart(s, quitAfter, firstScene); }});
+  engine.RegisterScene(kStartScene, {{}, [options, firstScene](host::Scene& s) { BuildStart(s, options, firstScene); }});
   engine.RegisterScene("Home", {{"SfxButton"}, BuildHome});
   match::GameSceneOptions game;
   if (!options.DataDir.empty()) game.TableLayoutPath = options.DataDir + "/table_layout.txt";

@@ -1,6 +1,7 @@
 // The start scene and the scene registry of the game. The start scene holds the process-wide
-// components; it loads a placeholder "Home" (title and a button), or with --mode training the
-// "Game" scene straight away. "Map" is an empty placeholder that a later layer replaces.
+// components: on a run that signs in, the start-up controller (SplashController) with the scene
+// loader, the popup manager and the loading bar; otherwise it loads the first scene at once (the
+// placeholder "Home", or with --mode the "Game" scene in that mode). "Map" is a placeholder.
 #pragma once
 #include <string>
 #include <utility>
@@ -22,9 +23,9 @@ void RegisterScenes(host::Engine& engine, const Options& options);
 // Asks the running game to quit at its next frame (from a signal handler: async-signal-safe).
 void RequestQuit();
 
-// The process-wide start-up component of the placeholder start scene: loads the first scene
-// asynchronously with activation held back until the load reaches 0.9, survives scene loads,
-// and ends the run on --quit-after or a termination signal.
+// The process-wide run component of the start scene: survives scene loads and ends the run on
+// --quit-after or a termination signal; when it is given a first scene (runs that do not sign in)
+// it loads that scene asynchronously with activation held back until the load reaches 0.9.
 class Bootstrap : public host::Component, public host::HasInstance<Bootstrap> {
  public:
   Bootstrap(float quitAfter, std::string firstScene) : quitAfter_(quitAfter), firstScene_(std::move(firstScene)) {}

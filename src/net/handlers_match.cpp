@@ -1,11 +1,42 @@
 // Table-seat family: join result, players joining and leaving, stage, in-match chat and emotes, the
-// ready handshake, a player's cue in the match. Handlers that store into the match logic are filled
-// in with it.
+// ready handshake, a player's cue in the match. The match logic lives above net and is reached
+// through IMatchLink; without a match logic, seat messages (stale ones after leaving) change nothing.
+#include <string>
+
+#include "host/log.h"
+#include "host/settings.h"
+#include "model/app_links.h"
+#include "model/global.h"
+#include "net/net_links.h"
 #include "net/packet_handler.h"
 
 using namespace CCommon;
 
-void CPacketHandler::ProcessGameChat(CPacket& /*Packet*/) {}
+namespace {
+
+inline constexpr const char* KEY_IS_SHOW_RATING = "IsShowRating";
+
+std::optional<int> SeatPosition(int ClientId) {
+  if (!IMatchLink::Instance) return std::nullopt;
+  return IMatchLink::Instance->SeatPosition(ClientId);
+}
+
+void LoadScene(const char* Name) {
+  if (ISceneLoader::Instance) ISceneLoader::Instance->LoadScene(Name);
+}
+
+}  // namespace
+
+// Sender, then the chat text filling the rest of the payload.
+void CPacketHandler::ProcessGameChat(CPacket& Packet) {
+  Packet.Pos = 0;
+  const int clientId = Packet.ReadInt();
+  const std::string text = Packet.ReadStringVariable();
+  const std::optional<int> position = SeatPosition(clientId);
+  if (!position) return;  // not seated: ignored
+  if (IPlayerPanels::Instance) IPlayerPanels::Instance->ShowChat(*position, text);
+  if (IPopupResult::Instance) IPopupResult::Instance->ShowChat(*position, text);
+}
 
 void CPacketHandler::ProcessReady(CPacket& Packet) {
   Packet.Pos = 0;
@@ -13,9 +44,106 @@ void CPacketHandler::ProcessReady(CPacket& Packet) {
   Packet.ReadInt();
 }
 
-void CPacketHandler::ProcessJoinGameResult(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessGameClientJoin(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessGameClientLeft(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessSetGameStage(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessGameEmotion(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessCueInfo(CPacket& /*Packet*/) {}
+// The answer to a join: a new match logic, then the "Game" scene with the matchmaking overlay.
+void CPacketHandler::ProcessJoinGameResult(CPacket& Packet) {
+  Packet.Pos = 0;
+  CJoinGameInfo info;
+  info.AppId = Packet.ReadInt();
+  Packet.ReadInt();
+  info.TableId = Packet.ReadInt();
+  info.GameMode = Packet.ReadInt();
+  info.GameStage = Packet.ReadInt();
+  info.GoldBet = Packet.ReadDouble();
+  const int timeMatching = Packet.ReadInt();
+
+  CGlobal::PoolMode = EPoolMode::Online;
+  CGlobal::ClientStage = CS_IN_GAME;
+  CGlobal::TimeMatching = timeMatching;
+  const bool started = IMatchLink::Instance && IMatchLink::Instance->StartMatch(info);
+  if (!started) {
+    CGlobal::GameLogic.reset();  // a kind without a match logic: no match, no scene
+    return;
+  }
+  LoadScene("Game");
+}
+
+void CPacketHandler::ProcessGameClientJoin(CPacket& Packet) {
+  Packet.Pos = 0;
+  CSeatJoinInfo s;
+  s.ClientId = Packet.ReadInt();
+  s.AccountId = Packet.ReadInt();
+  s.Chair = Packet.ReadInt();
+  s.Owner = Packet.ReadInt();
+  s.Viewer = Packet.ReadInt();
+  s.Banker = Packet.ReadInt();
+  s.Exp = Packet.ReadInt();
+  s.Gold = Packet.ReadDouble();
+  s.UserName = Packet.ReadString(MAX_USERNAME_LENGTH);
+  s.AvatarId = Packet.ReadInt();
+  s.RealName = Packet.ReadString(MAX_USERNAME_LENGTH);
+  s.Avatar = Packet.ReadString(MAX_URL_LENGTH);
+  s.Sex = Packet.ReadInt();
+  s.Level = Packet.ReadInt();
+  s.TitleId = Packet.ReadInt();
+  s.ExpNext = Packet.ReadInt();
+  s.ExpPrev = Packet.ReadInt();
+  s.CountryCode = Packet.ReadString(MAX_VERSION_LENGTH);
+  s.FbAccount = Packet.ReadInt();
+  s.Title = Packet.ReadString(MAX_USERNAME_LENGTH);
+  s.Elo = Packet.ReadInt();
+  Packet.ReadInt();
+  s.FbId = Packet.ReadString(MAX_USERNAME_LENGTH);
+  if (IMatchLink::Instance) IMatchLink::Instance->SeatJoin(s);
+}
+
+void CPacketHandler::ProcessGameClientLeft(CPacket& Packet) {
+  Packet.Pos = 0;
+  const int clientId = Packet.ReadInt();
+  if (!IMatchLink::Instance) return;
+  const IMatchLink::ELeft left = IMatchLink::Instance->SeatLeft(clientId);
+  if (left != IMatchLink::ELeft::Own && left != IMatchLink::ELeft::OwnViewer) return;
+  CGlobal::ClientStage = CS_LOBBY;
+  CGlobal::GameLogic.reset();
+  if (left == IMatchLink::ELeft::OwnViewer) return;
+  LoadScene("Home");
+  // Once per installation the player is asked for a store rating; afterwards an interstitial.
+  host::SettingsStore& settings = host::Settings();
+  if (settings.GetInt(KEY_IS_SHOW_RATING, 0) == 0) {
+    settings.SetInt(KEY_IS_SHOW_RATING, 1);
+    if (INetPlatform::Instance) INetPlatform::Instance->ShowRate();
+  } else if (INetPlatform::Instance) {
+    INetPlatform::Instance->ShowInterAds(false);
+  }
+}
+
+void CPacketHandler::ProcessSetGameStage(CPacket& Packet) {
+  Packet.Pos = 0;
+  const int stage = Packet.ReadInt();
+  const int time = Packet.ReadInt();
+  if (IMatchLink::Instance) IMatchLink::Instance->SetGameStage(stage, time);
+  NetLinks::HideAllPopups();
+}
+
+void CPacketHandler::ProcessGameEmotion(CPacket& Packet) {
+  Packet.Pos = 0;
+  const int clientId = Packet.ReadInt();
+  const int emoId = Packet.ReadInt();
+  const std::optional<int> position = SeatPosition(clientId);
+  if (position && IPlayerPanels::Instance) IPlayerPanels::Instance->ShowEmo(*position, emoId);
+}
+
+// A player's cue in the match; ignored outside a match.
+void CPacketHandler::ProcessCueInfo(CPacket& Packet) {
+  Packet.Pos = 0;
+  const int clientId = Packet.ReadInt();
+  CCueInfo cue;
+  cue.Id = Packet.ReadInt();
+  cue.Name = Packet.ReadString(MAX_PASSWORD_LENGTH);
+  cue.LevelForce = Packet.ReadInt();
+  cue.LevelAim = Packet.ReadInt();
+  cue.LevelSpin = Packet.ReadInt();
+  cue.LevelTime = Packet.ReadInt();
+  if (!IMatchLink::Instance || !IMatchLink::Instance->SetPlayerCue(clientId, cue)) return;
+  host::Log("select cue");
+  if (ICueControl::Instance) ICueControl::Instance->UpdateCue(clientId, cue);
+}

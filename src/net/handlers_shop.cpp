@@ -1,10 +1,196 @@
-// Economy family: cue and table shop, gold updates, free gold, quests, mail. Handlers that store into
-// the lobby model are filled in with it.
+// Economy family: cue and table shop, gold updates, free gold, quests, mail. Every purchase,
+// selection and claim is the server's decision: the client applies the answer, never its own guess.
+#include <string>
+
+#include "model/common.h"
+#include "model/lobby.h"
+#include "net/net_links.h"
 #include "net/packet_handler.h"
 
 using namespace CCommon;
 
-void CPacketHandler::ProcessUpdateGold(CPacket& /*Packet*/) {}
+namespace {
+
+void HomeRefreshProfile() {
+  if (IHomeScreen::Instance) IHomeScreen::Instance->UpdateProfileInfo();
+}
+
+void OpenShop(int Type) {
+  if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupShop(Type);
+  if (IGameScreen::Instance) IGameScreen::Instance->ShowPopupShop(Type);
+}
+
+// The common head of the purchase and selection answers.
+struct ShopAnswer {
+  int Result = 0;
+  std::string Text;
+  int ItemId = 0;
+};
+
+ShopAnswer ReadShopAnswer(CPacket& p) {
+  ShopAnswer a;
+  a.Result = p.ReadInt();
+  a.Text = p.ReadString(MAX_MAIL_LENGTH);
+  a.ItemId = p.ReadInt();
+  return a;
+}
+
+}  // namespace
+
+// ---- Shop ----
+
+void CPacketHandler::ProcessBiaShop(CPacket& Packet) {
+  Packet.Pos = 0;
+  const int n = Packet.ReadInt();
+  constexpr int kRecord = 4 + MAX_USERNAME_LENGTH + 4 * 4 + 8 + 4 + 4;
+  CLobby& lobby = CLobby::Instance();
+  lobby.CueList.clear();
+  const int count = Packet.ClampCount(n, kRecord);
+  for (int i = 0; i < count; ++i) {
+    CCueInfo c;
+    c.Id = Packet.ReadInt();
+    c.Name = Packet.ReadString(MAX_USERNAME_LENGTH);
+    c.LevelForce = Packet.ReadInt();
+    c.LevelAim = Packet.ReadInt();
+    c.LevelSpin = Packet.ReadInt();
+    c.LevelTime = Packet.ReadInt();
+    c.Cost = Packet.ReadDouble();
+    c.Owned = Packet.ReadInt() == 1;
+    c.Selected = Packet.ReadInt() == 1;
+    lobby.CueList.push_back(std::move(c));
+  }
+  OpenShop(0);
+}
+
+void CPacketHandler::ProcessBiaTables(CPacket& Packet) {
+  Packet.Pos = 0;
+  const int n = Packet.ReadInt();
+  constexpr int kRecord = 4 + MAX_USERNAME_LENGTH + 8 + 4 + 4;
+  CLobby& lobby = CLobby::Instance();
+  lobby.TableList.clear();
+  const int count = Packet.ClampCount(n, kRecord);
+  for (int i = 0; i < count; ++i) {
+    CTableInfo t;
+    t.Id = Packet.ReadInt();
+    t.Name = Packet.ReadString(MAX_USERNAME_LENGTH);
+    t.Cost = Packet.ReadDouble();
+    t.Owned = Packet.ReadInt() == 1;
+    t.Selected = Packet.ReadInt() == 1;
+    lobby.TableList.push_back(std::move(t));
+  }
+  OpenShop(1);
+}
+
+// Purchases are offered only by the home scene, so their answers refresh only the home screen.
+void CPacketHandler::ProcessBiaBuyCue(CPacket& Packet) {
+  Packet.Pos = 0;
+  NetLinks::HideAllPopups();
+  const ShopAnswer a = ReadShopAnswer(Packet);
+  Packet.ReadDouble();
+  const double gold = Packet.ReadDouble();
+  if (a.Result == 0) {
+    CLobby& lobby = CLobby::Instance();
+    lobby.Me.Gold = gold;
+    for (CCueInfo& c : lobby.CueList)
+      if (c.Id == a.ItemId) c.Owned = true;
+    if (IHomeScreen::Instance) {
+      HomeRefreshProfile();
+      if (IPopupCues::Instance) IPopupCues::Instance->UpdateInfo(0);
+    }
+  }
+  NetLinks::ShowPopupOk(a.Text, "Shopping");
+}
+
+void CPacketHandler::ProcessBiaBuyTable(CPacket& Packet) {
+  Packet.Pos = 0;
+  NetLinks::HideAllPopups();
+  const ShopAnswer a = ReadShopAnswer(Packet);
+  Packet.ReadDouble();
+  const double gold = Packet.ReadDouble();
+  if (a.Result == 0) {
+    CLobby& lobby = CLobby::Instance();
+    lobby.Me.Gold = gold;
+    for (CTableInfo& t : lobby.TableList)
+      if (t.Id == a.ItemId) t.Owned = true;
+    if (IHomeScreen::Instance) {
+      HomeRefreshProfile();
+      if (IPopupCues::Instance) IPopupCues::Instance->UpdateInfo(1);
+    }
+  }
+  NetLinks::ShowPopupOk(a.Text, "Buy Table");
+}
+
+void CPacketHandler::ProcessBiaSelectCue(CPacket& Packet) {
+  Packet.Pos = 0;
+  NetLinks::HideAllPopups();
+  const ShopAnswer a = ReadShopAnswer(Packet);
+  if (a.Result == 0) {
+    for (CCueInfo& c : CLobby::Instance().CueList) c.Selected = c.Id == a.ItemId;
+    if (IHomeScreen::Instance) {
+      HomeRefreshProfile();
+      if (IPopupCues::Instance) IPopupCues::Instance->UpdateInfo();
+    }
+    if (IPopupCueTable::Instance) IPopupCueTable::Instance->UpdateInfo();
+  }
+  NetLinks::ShowPopupOk(a.Text, a.Result == 0 ? "Select Cue" : "Cue");
+}
+
+void CPacketHandler::ProcessBiaSelectTable(CPacket& Packet) {
+  Packet.Pos = 0;
+  NetLinks::HideAllPopups();
+  const ShopAnswer a = ReadShopAnswer(Packet);
+  if (a.Result == 0) {
+    CLobby& lobby = CLobby::Instance();
+    lobby.Me.TableId = a.ItemId;
+    for (CTableInfo& t : lobby.TableList) t.Selected = t.Id == a.ItemId;
+    if (IHomeScreen::Instance) {
+      HomeRefreshProfile();
+      if (IPopupCues::Instance) IPopupCues::Instance->UpdateInfo();
+    }
+    if (IPopupCueTable::Instance) IPopupCueTable::Instance->UpdateInfo();
+    if (IGameScreen::Instance) IGameScreen::Instance->UpdateTable();
+  }
+  NetLinks::ShowPopupOk(a.Text, "Select Table");
+}
+
+// ---- Gold ----
+
+void CPacketHandler::ProcessUpdateGold(CPacket& Packet) {
+  Packet.Pos = 0;
+  const double amount = Packet.ReadDouble();
+  CLobby::Instance().Me.Gold = Packet.ReadDouble();
+  if (IHomeScreen::Instance) {
+    IHomeScreen::Instance->UpdateProfileInfo();
+    IHomeScreen::Instance->ShowPopupBonus("x" + MoneyFormat(amount));
+    if (IPopupCues::Instance) IPopupCues::Instance->UpdateGold();
+  }
+}
+
+void CPacketHandler::ProcessFreeXu(CPacket& Packet) {
+  Packet.Pos = 0;
+  NetLinks::HideAllPopups();
+  const int result = Packet.ReadInt();
+  const std::string text = Packet.ReadString(MAX_MAIL_LENGTH);
+  Packet.ReadDouble();
+  const double gold = Packet.ReadDouble();
+  const double time = Packet.ReadDouble();
+  if (result == 0) {
+    CLobby::Instance().Me.Gold = gold;
+    HomeRefreshProfile();
+  }
+  NetLinks::ShowPopupOk(text, "Free Gold");
+  if (IHomeScreen::Instance && IPopupCoinFree::Instance) IPopupCoinFree::Instance->UpdateTime(time);
+}
+
+// Gold credited by the server (kind 1: by an administrator); nothing is shown.
+void CPacketHandler::ProcessNotifyCharging(CPacket& Packet) {
+  Packet.Pos = 0;
+  Packet.ReadDouble();
+  CLobby::Instance().Me.Gold = Packet.ReadDouble();
+  Packet.ReadInt();
+}
+
+// ---- Quests ----
 
 void CPacketHandler::ProcessUpdateUserQuest(CPacket& Packet) {
   Packet.Pos = 0;
@@ -21,17 +207,93 @@ void CPacketHandler::ProcessUserQuestInfo(CPacket& Packet) {
   Packet.ReadInt();
 }
 
-void CPacketHandler::ProcessQuestList(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessNotifyQuest(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessClaimQuest(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessBiaTables(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessBiaBuyTable(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessBiaSelectTable(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessNotifyCharging(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessFreeXu(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessMessage(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessNotifyMessage(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessGetMessage(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessBiaShop(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessBiaBuyCue(CPacket& /*Packet*/) {}
-void CPacketHandler::ProcessBiaSelectCue(CPacket& /*Packet*/) {}
+void CPacketHandler::ProcessQuestList(CPacket& Packet) {
+  Packet.Pos = 0;
+  const int n = Packet.ReadInt();
+  constexpr int kRecord = 4 + MAX_MOBILE_NUMBER_LENGTH + MAX_USERNAME_LENGTH + MAX_CHAT_MESSAGE_LENGTH + 8 + 4 * 3;
+  CLobby& lobby = CLobby::Instance();
+  lobby.ClearQuestList();
+  const int count = Packet.ClampCount(n, kRecord);
+  for (int i = 0; i < count; ++i) {
+    const int type = Packet.ReadInt();
+    const std::string id = Packet.ReadString(MAX_MOBILE_NUMBER_LENGTH);
+    const std::string name = Packet.ReadString(MAX_USERNAME_LENGTH);
+    const std::string desc = Packet.ReadString(MAX_CHAT_MESSAGE_LENGTH);
+    const double bonus = Packet.ReadDouble();
+    const int total = Packet.ReadInt();
+    const int progress = Packet.ReadInt();
+    const int done = Packet.ReadInt();
+    lobby.AddQuest(type, id, name, desc, bonus, total, progress, done);
+  }
+  if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupQuest();
+}
+
+void CPacketHandler::ProcessNotifyQuest(CPacket& Packet) {
+  Packet.Pos = 0;
+  const int n = Packet.ReadInt();
+  CLobby::Instance().NumNewQuest = n;
+  if (!IHomeScreen::Instance) return;
+  if (n > 0) {
+    IHomeScreen::Instance->ShowNotifyQuest(n);
+  } else {
+    IHomeScreen::Instance->HideNotifyQuest();
+  }
+}
+
+void CPacketHandler::ProcessClaimQuest(CPacket& Packet) {
+  Packet.Pos = 0;
+  NetLinks::HideAllPopups();
+  const int result = Packet.ReadInt();
+  const double reward = Packet.ReadDouble();
+  const double gold = Packet.ReadDouble();
+  if (result != 0) {
+    NetLinks::ShowPopupOk("Cannot claim this mission", "MISSION");
+    return;
+  }
+  CLobby::Instance().Me.Gold = gold;
+  if (IHomeScreen::Instance) {
+    IHomeScreen::Instance->UpdateProfileInfo();
+    IHomeScreen::Instance->ClosePopupQuest();
+    IHomeScreen::Instance->ShowPopupBonus("x" + MoneyFormat(reward));
+  }
+}
+
+// ---- Mail ----
+
+void CPacketHandler::ProcessMessage(CPacket& Packet) {
+  Packet.Pos = 0;
+  const int n = Packet.ReadInt();
+  constexpr int kRecord = 4 + MAX_PASSWORD_LENGTH + MAX_PASSWORD_LENGTH + 4;
+  CLobby& lobby = CLobby::Instance();
+  lobby.MailList.clear();
+  const int count = Packet.ClampCount(n, kRecord);
+  for (int i = 0; i < count; ++i) {
+    CMailInfo m;
+    m.Id = Packet.ReadInt();
+    m.ReceivedTime = Packet.ReadString(MAX_PASSWORD_LENGTH);
+    m.Title = Packet.ReadString(MAX_PASSWORD_LENGTH);
+    m.IsRead = Packet.ReadInt() == 1;
+    lobby.MailList.push_back(std::move(m));
+  }
+  if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupMail();
+}
+
+void CPacketHandler::ProcessNotifyMessage(CPacket& Packet) {
+  Packet.Pos = 0;
+  const int n = Packet.ReadInt();
+  CLobby::Instance().NumNewMail = n;
+  if (!IHomeScreen::Instance) return;
+  if (n > 0) {
+    IHomeScreen::Instance->ShowNotifyMail(n);
+  } else {
+    IHomeScreen::Instance->HideNotifyMail();
+  }
+}
+
+// The body of one mail; only the home scene asks for it.
+void CPacketHandler::ProcessGetMessage(CPacket& Packet) {
+  Packet.Pos = 0;
+  NetLinks::HideAllPopups();
+  const std::string body = Packet.ReadString(MAX_MESSAGE_LENGTH);
+  if (IHomeScreen::Instance && IPopupMail::Instance) IPopupMail::Instance->ShowPopupMessage(body);
+}

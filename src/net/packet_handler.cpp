@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "host/log.h"
-#include "net/net_hooks.h"
+#include "net/net_links.h"
 
 using namespace CCommon;
 
@@ -117,11 +117,6 @@ std::string GetPacketName(int Id) {
 
 }  // namespace CCommon
 
-CNetHooks& CNetHooks::Instance() {
-  static CNetHooks hooks;
-  return hooks;
-}
-
 CPacketHandler& CPacketHandler::Instance() {
   static CPacketHandler instance;
   return instance;
@@ -154,10 +149,10 @@ CPacketHandler::EDispatch CPacketHandler::Dispatch(CPacket& Packet) {
     return EDispatch::Handled;
   }
   if (IsIgnored(Packet.Id)) return EDispatch::Ignored;
-  if (const auto& toMatch = CNetHooks::Instance().GameLogicReceive) {
+  if (IMatchLink* match = IMatchLink::Instance) {
     bool taken = false;
     try {
-      taken = toMatch(Packet);
+      taken = match->Receive(Packet);
     } catch (const std::exception& e) {
       host::Log("Match logic failed on " + GetPacketName(Packet.Id) + ": " + e.what());
       taken = true;

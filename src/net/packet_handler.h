@@ -2,7 +2,7 @@
 //
 // OnReceive (main thread, one packet per fixed step from CSocket::ProcessQueue) looks the message id up
 // in one table: a Process... method of this class, an id that is accepted and ignored, or (any other
-// id) the current match logic through CNetHooks::GameLogicReceive.
+// id) the current match logic through IMatchLink (net_links.h).
 //
 // The Process... methods are grouped by message family, one source file each:
 //   handlers_signin.cpp   sign-in: automatic registration, login result, social-account link
@@ -13,6 +13,8 @@
 //   handlers_shop.cpp     economy: cue and table shop, gold updates, free gold, quests, mail
 //   handlers_match.cpp    table seats: join result, players joining and leaving, stage, in-match chat
 //                         and emotes, ready handshake, a player's cue in the match
+// Handlers store into the model (CLobby, CGlobal) and the stores directly; the match logic, the
+// popups and the screens above net are reached through the links of net_links.h, each only if alive.
 // Request builders live in requests.cpp (all families): each creates a fresh CPacket, fills it in the
 // message's field order and hands it to CSocket::Send (or to the send sink set for tests).
 // Handlers read their payload from position 0; reads never leave the packet's buffer (CPacket) and
@@ -63,6 +65,8 @@ class CPacketHandler {
   void RequestAutoRegister();
   void RequestLoginFB(std::string_view UserID, std::string_view Email, std::string_view Token);
   void RequestRegister(std::string_view UserName, std::string_view Password);  // sends nothing
+  // Forgets the stored account: the next start registers a new device account.
+  void RemoveAccountCache();
 
   // ---- Lobby ----
   void RequestMessageChat(std::string_view Text);

@@ -3,7 +3,10 @@
 #include <string>
 
 #include "host/log.h"
-#include "net/net_hooks.h"
+#include "model/global.h"
+#include "model/lobby.h"
+#include "net/account_store.h"
+#include "net/net_links.h"
 #include "net/packet_handler.h"
 #include "net/socket.h"
 #include "net/text_codec.h"
@@ -33,8 +36,8 @@ void WriteClientIdentification(CPacket& p) {
   p.WriteString(PLATFORM, MAX_VERSION_LENGTH);
   p.WriteInt(CPID);
   p.WriteString(VERSION, MAX_VERSION_LENGTH);
-  p.WriteString("0", MAX_SESSION_LENGTH);       // CGlobal.DeviceId, fixed
-  p.WriteString("iPhone", MAX_SESSION_LENGTH);  // CGlobal.DeviceName, fixed
+  p.WriteString(CGlobal::DeviceId, MAX_SESSION_LENGTH);
+  p.WriteString(CGlobal::DeviceName, MAX_SESSION_LENGTH);
 }
 
 }  // namespace
@@ -50,10 +53,9 @@ void CPacketHandler::RequestLogin(std::string_view UserName, std::string_view Pa
 }
 
 void CPacketHandler::RequestAutoRegister() {
-  std::optional<CStoredAccount> account;
-  if (const auto& load = CNetHooks::Instance().LoadStoredAccount) account = load();
-  if (account && !account->UserName.empty()) {
-    RequestLogin(account->UserName, account->Password);
+  const CStoredAccount account = AccountStore::Load();
+  if (!account.UserName.empty()) {
+    RequestLogin(account.UserName, account.Password);
     return;
   }
   CPacket p(MT_AUTO_REGISTER);
@@ -71,13 +73,13 @@ void CPacketHandler::RequestLoginFB(std::string_view /*UserID*/, std::string_vie
 
 void CPacketHandler::RequestRegister(std::string_view /*UserName*/, std::string_view /*Password*/) {}
 
+void CPacketHandler::RemoveAccountCache() { AccountStore::RemoveAccountCache(); }
+
 // ---- Lobby ----
 
 void CPacketHandler::RequestMessageChat(std::string_view Text) {
-  const auto& hooks = CNetHooks::Instance();
-  const int clientId = hooks.OwnClientId ? hooks.OwnClientId() : 0;
-  const std::string realName = hooks.OwnRealName ? hooks.OwnRealName() : std::string();
-  RequestMessageChat(clientId, realName, Text);
+  const CLobbyClient& me = CLobby::Instance().Me;
+  RequestMessageChat(me.ClientId, me.RealName, Text);
 }
 
 void CPacketHandler::RequestMessageChat(int ClientId, std::string_view RealName, std::string_view Text) {
@@ -192,8 +194,8 @@ void CPacketHandler::RequestReady() { SendEmpty(MT_READY); }
 void CPacketHandler::RequestQuitGame() { SendEmpty(MT_QUIT_GAME); }
 
 void CPacketHandler::RequestGameChat(std::string_view Text) {
-  const auto& hook = CNetHooks::Instance().MatchClientId;
-  const std::optional<int> clientId = hook ? hook() : std::nullopt;
+  const std::optional<int> clientId =
+      IMatchLink::Instance ? IMatchLink::Instance->OwnClientId() : std::nullopt;
   if (!clientId) {
     host::Log("Game chat outside a match: not sent");
     return;

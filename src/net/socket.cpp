@@ -16,7 +16,8 @@
 
 #include "host/log.h"
 #include "net/framer.h"
-#include "net/net_hooks.h"
+#include "model/global.h"
+#include "net/net_links.h"
 #include "net/packet_handler.h"
 
 struct CSocket::Connection {
@@ -375,7 +376,7 @@ void CSocket::SendFirstRequest() {
       break;
     case CT_AUTO_REGISTER:
       handler.RequestAutoRegister();
-      if (auto& ev = CNetHooks::Instance().LogEvent) ev("PoolRegister", 1);
+      NetLinks::LogEvent("PoolRegister", 1);
       break;
     default:
       break;
@@ -383,23 +384,22 @@ void CSocket::SendFirstRequest() {
 }
 
 void CSocket::ProcessQueue() {
-  CNetHooks& hooks = CNetHooks::Instance();
   if (IsOnConnect.exchange(false)) {
     // The match logic is main-thread state, so the new connection clears it here, before any of the
     // connection's packets is dispatched.
-    if (hooks.ClearGameLogic) hooks.ClearGameLogic();
+    CGlobal::GameLogic.reset();
     CPacketHandler::Instance().Clear();
     SendFirstRequest();
   }
   if (IsConnectFail.exchange(false)) {
-    if (hooks.ConnectFailed) hooks.ConnectFailed();
+    CGlobal::IsFirstLogin = true;
+    CGlobal::ClientStage = CCommon::CS_BEFORE_LOGIN;
     Close();
-    if (hooks.ShowPopupReconnect) hooks.ShowPopupReconnect("Cannot connect to server");
+    NetLinks::ShowPopupReconnect("Cannot connect to server");
   }
   if (IsDisconnect.exchange(false)) {
     host::Log("IsDisconnect");
-    if (!ForceDisconnect && hooks.ShowPopupReconnect)
-      hooks.ShowPopupReconnect("Connection was interrupted. Please try again");
+    if (!ForceDisconnect) NetLinks::ShowPopupReconnect("Connection was interrupted. Please try again");
   }
   std::optional<CPacket> packet;
   {

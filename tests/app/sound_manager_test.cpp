@@ -286,6 +286,8 @@ TEST_F(SoundManagerTest, TheGamesStartSceneCreatesItAndItSurvivesTheLoadOfHome) 
   ASSERT_TRUE(engine.Start(app::kStartScene));
   auto* sm = SoundManager::Instance;
   ASSERT_NE(sm, nullptr);
+  // Home follows a sign-in; without a server the test loads it directly.
+  engine.LoadScene("Home");
   engine.Advance(1.0f);
   ASSERT_NE(engine.ActiveScene(), nullptr);
   EXPECT_EQ(engine.ActiveScene()->Name(), "Home");

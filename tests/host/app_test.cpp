@@ -85,12 +85,13 @@ TEST(AppTest, ScreenshotOfTheDemoIsNotBlank) {
   EXPECT_GT(DistinctColours(png, w, h), 10);
 }
 
-TEST(AppTest, HeadlessRunTracesTheHomeSceneAndQuits) {
+TEST(AppTest, HeadlessRunTracesTheStartSceneAndQuits) {
   hosttest::TempHome home;
+  // A first run plays the tutorial ("Game") before any sign-in; Home follows a sign-in (tests/app).
   ProgramRun r = RunProgram(kGame, "--headless --trace-ui --quit-after 0.3", home.Dir());
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("UI scene Start"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("UI scene Home"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("UI scene Game"), std::string::npos) << r.err;
 }
 
 TEST(AppTest, BadConfigurationStillStarts) {

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "net/net_hooks.h"
 #include "net/packet_handler.h"
+#include "support/fake_links.h"
 
 namespace {
 
@@ -13,10 +13,9 @@ using E = CPacketHandler::EDispatch;
 
 class DispatchTest : public ::testing::Test {
  protected:
-  void SetUp() override { CNetHooks::Instance() = CNetHooks{}; }
-  void TearDown() override { CNetHooks::Instance() = CNetHooks{}; }
   void WithMatchLogic() {
-    CNetHooks::Instance().GameLogicReceive = [this](CPacket& p) {
+    Match.emplace();
+    Match->OnPacket = [this](CPacket& p) {
       ToMatch.push_back(p.Id);
       return true;
     };
@@ -26,6 +25,7 @@ class DispatchTest : public ::testing::Test {
     return CPacketHandler::Instance().Dispatch(p);
   }
   std::vector<int> ToMatch;
+  std::optional<testsupport::FakeMatch> Match;
 };
 
 TEST_F(DispatchTest, TableCoversTheCatalogue) {
@@ -52,13 +52,14 @@ TEST_F(DispatchTest, RoutingWithAndWithoutMatchLogic) {
   EXPECT_EQ(Dispatch(306), E::ToMatchLogic);  // the social-friends answer has no handler
   EXPECT_EQ(Dispatch(307), E::Handled);       // the match's cue info is the dispatcher's own
   EXPECT_EQ(ToMatch, (std::vector<int>{700, 34, 306}));
-  CNetHooks::Instance().GameLogicReceive = [](CPacket&) { return false; };  // registered, but no match now
+  Match->Present = false;  // registered, but no match now
   EXPECT_EQ(Dispatch(701), E::Dropped);
   CPacketHandler::Instance().OnReceive(nullptr);  // an absent packet is ignored
 }
 
 TEST_F(DispatchTest, FailingMatchLogicDoesNotEscape) {
-  CNetHooks::Instance().GameLogicReceive = [](CPacket&) -> bool { throw std::runtime_error("boom"); };
+  WithMatchLogic();
+  Match->OnPacket = [](CPacket&) -> bool { throw std::runtime_error("boom"); };
   EXPECT_EQ(Dispatch(700), E::ToMatchLogic);
 }
 

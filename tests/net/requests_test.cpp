@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "net/common_bytes.h"
-#include "net/net_hooks.h"
+#include "host/credentials.h"
+#include "host/settings.h"
+#include "model/lobby.h"
+#include "net/account_store.h"
+#include "support/fake_links.h"
 #include "net/packet_handler.h"
 #include "net/pool_requests.h"
 
@@ -42,7 +46,8 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 class RequestsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CNetHooks::Instance() = CNetHooks{};
+    host::InstallSettings(std::make_unique<host::SettingsStore>());
+    host::InstallCredentials(host::MakeMemoryCredentialStore());
     H().SetSendSink([this](const CPacket& p) {
       ASSERT_TRUE(p.IsSendable());
       Out.push_back({p.Id, p.Length, Bytes(p.PacketBuffer.begin(), p.PacketBuffer.begin() + p.BufferLength)});
@@ -50,7 +55,7 @@ class RequestsTest : public ::testing::Test {
   }
   void TearDown() override {
     H().SetSendSink(nullptr);
-    CNetHooks::Instance() = CNetHooks{};
+    CLobby::Instance().Me = CLobbyClient();
   }
   static CPacketHandler& H() { return CPacketHandler::Instance(); }
   std::vector<Sent> Out;
@@ -140,9 +145,10 @@ TEST_F(RequestsTest, SignInPayloadSizes) {
 }
 
 TEST_F(RequestsTest, AutoRegisterUsesTheStoredAccount) {
-  CNetHooks::Instance().LoadStoredAccount = [] { return std::optional<CStoredAccount>(CStoredAccount{"", "ignored"}); };
+  host::Settings().SetString("UserName", "");
+  host::Credentials().Set("Password", "ignored");
   H().RequestAutoRegister();  // an empty user name counts as none
-  CNetHooks::Instance().LoadStoredAccount = [] { return std::optional<CStoredAccount>(CStoredAccount{"u1", "p1"}); };
+  AccountStore::Store("u1", "p1");
   H().RequestAutoRegister();
   ASSERT_EQ(Out.size(), 2u);
   EXPECT_EQ(Out[0].Id, 38);
@@ -153,10 +159,10 @@ TEST_F(RequestsTest, AutoRegisterUsesTheStoredAccount) {
 TEST_F(RequestsTest, ChatBuildersTakeTheirIdentityFromTheModelLinks) {
   H().RequestGameChat("outside");  // no match: nothing goes out
   EXPECT_TRUE(Out.empty());
-  auto& hooks = CNetHooks::Instance();
-  hooks.MatchClientId = [] { return std::optional<int>(31); };
-  hooks.OwnClientId = [] { return 30; };
-  hooks.OwnRealName = [] { return std::string("Me"); };
+  testsupport::FakeMatch match;
+  match.OwnId = 31;
+  CLobby::Instance().Me.ClientId = 30;
+  CLobby::Instance().Me.RealName = "Me";
   H().RequestGameChat("x");
   H().RequestMessageChat("\xC3\xA9!");  // lobby chat is ASCII: width = characters + 1
   ASSERT_EQ(Out.size(), 2u);

@@ -7,10 +7,15 @@
 #include <thread>
 #include <vector>
 
+#include "host/credentials.h"
+#include "host/settings.h"
+#include "model/global.h"
+#include "net/account_store.h"
 #include "net/common_bytes.h"
-#include "net/net_hooks.h"
 #include "net/packet_handler.h"
 #include "net/socket.h"
+#include "online/pool_game.h"
+#include "support/fake_links.h"
 #include "support/scripted_server.h"
 
 namespace {
@@ -47,14 +52,11 @@ struct Dispatched {
 class SocketTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CNetHooks& h = CNetHooks::Instance();
-    h = CNetHooks{};
-    h.ShowPopupReconnect = [this](const std::string& text) { Popups.push_back(text); };
-    h.ConnectFailed = [this] { ++ConnectFails; };
-    h.ClearGameLogic = [this] { ++GameLogicClears; };
-    h.LogEvent = [this](const std::string& name, int value) { Events.push_back(name + "=" + std::to_string(value)); };
+    CGlobal::ResetToDefaults();
+    host::InstallSettings(std::make_unique<host::SettingsStore>());
+    host::InstallCredentials(host::MakeMemoryCredentialStore());
     // Ids without a dispatcher handler (3, 700...) reach the match logic: that is where the test sees them.
-    h.GameLogicReceive = [this](CPacket& p) {
+    Match.OnPacket = [this](CPacket& p) {
       Got.push_back({p.Id, Bytes(p.PacketBuffer.begin(), p.PacketBuffer.begin() + p.BufferLength)});
       if (OnMatchPacket) OnMatchPacket(p);
       return true;
@@ -66,7 +68,7 @@ class SocketTest : public ::testing::Test {
 
   void TearDown() override {
     Sock().Close();
-    CNetHooks::Instance() = CNetHooks{};
+    CGlobal::ResetToDefaults();
   }
 
   static CSocket& Sock() { return CSocket::Instance(); }
@@ -88,15 +90,17 @@ class SocketTest : public ::testing::Test {
   }
 
   ScriptedServer Server;
-  std::vector<std::string> Popups;
-  std::vector<std::string> Events;
+  testsupport::FakePopups PopupLink;
+  testsupport::FakePlatform Platform;
+  testsupport::FakeMatch Match;
+  std::vector<std::string>& Popups = PopupLink.Reconnects;
+  std::vector<std::string>& Events = Platform.Events;
   std::vector<Dispatched> Got;
   std::function<void(CPacket&)> OnMatchPacket;
-  int ConnectFails = 0;
-  int GameLogicClears = 0;
 };
 
 TEST_F(SocketTest, AutoRegisterWithoutStoredAccountAsksForOne) {
+  CGlobal::GameLogic = std::make_shared<CPoolGame>();  // a match of an earlier connection
   Connect(CSocket::CT_AUTO_REGISTER);
   auto f = Server.NextFrame();
   ASSERT_TRUE(f);
@@ -104,12 +108,12 @@ TEST_F(SocketTest, AutoRegisterWithoutStoredAccountAsksForOne) {
   EXPECT_EQ(f->Length, 8 + 124);
   EXPECT_EQ(f->Payload, Identification());
   EXPECT_EQ(Events, (std::vector<std::string>{"PoolRegister=1"}));
-  EXPECT_EQ(GameLogicClears, 1);
+  EXPECT_EQ(CGlobal::GameLogic, nullptr);  // a new connection clears the match logic
   EXPECT_FALSE(Sock().ForceDisconnect.load());
 }
 
 TEST_F(SocketTest, AutoRegisterWithStoredAccountLogsInAndNeverLogsThePassword) {
-  CNetHooks::Instance().LoadStoredAccount = [] { return CStoredAccount{"dev_4711", "s3cr3t-Pa55"}; };
+  AccountStore::Store("dev_4711", "s3cr3t-Pa55");
   ::testing::internal::CaptureStderr();
   Connect(CSocket::CT_AUTO_REGISTER);
   auto f = Server.NextFrame();
@@ -218,7 +222,7 @@ TEST_F(SocketTest, ServerClosingShowsExactlyOnePopup) {
   for (int i = 0; i < 50; ++i) Pump();
   EXPECT_EQ(Popups, (std::vector<std::string>{kInterrupted}));
   EXPECT_FALSE(Sock().Active.load());
-  EXPECT_EQ(ConnectFails, 0);
+  EXPECT_FALSE(CGlobal::IsFirstLogin);
 }
 
 TEST_F(SocketTest, ConnectFailureShowsCannotConnectAndCloses) {
@@ -226,10 +230,12 @@ TEST_F(SocketTest, ConnectFailureShowsCannotConnectAndCloses) {
   const int port = closed.Port();
   closed.StopListening();  // nobody listens there any more: refused
   Sock().SetServer("127.0.0.1", port);
+  CGlobal::ClientStage = CCommon::CS_LOBBY;
   Sock().StartSocket(CSocket::CT_AUTO_REGISTER, "", "", "", true);
   ASSERT_TRUE(PumpUntilPopups(1));
   EXPECT_EQ(Popups, (std::vector<std::string>{kCannotConnect}));
-  EXPECT_EQ(ConnectFails, 1);
+  EXPECT_TRUE(CGlobal::IsFirstLogin);  // the session is back to before-login
+  EXPECT_EQ(CGlobal::ClientStage, CCommon::CS_BEFORE_LOGIN);
   EXPECT_FALSE(Sock().Active.load());
   EXPECT_TRUE(Sock().ForceDisconnect.load());  // closed by the pump
   EXPECT_FALSE(Sock().IsConnectFail.load());

@@ -1,0 +1,20 @@
+// The game server's address: --server HOST:PORT, else the host from the settings key "ServerHost"
+// (a setting the client reads but never writes) or the built-in default, on port 2025.
+#pragma once
+#include <string>
+
+#include "app/args.h"
+
+namespace app {
+
+inline constexpr const char* KEY_SERVER_HOST = "ServerHost";
+
+std::string DefaultServerHost();
+// Hands the address to the connection for its next connect.
+void ConfigureServer(const Options& options);
+
+// Whether this run signs in (the start-up controller) or shows a scene without a server
+// (a screenshot, or a mode chosen on the command line).
+bool SignsIn(const Options& options);
+
+}  // namespace app

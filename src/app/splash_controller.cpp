@@ -1,0 +1,119 @@
+#include "app/splash_controller.h"
+
+#include <algorithm>
+
+#include "app/bars.h"
+#include "app/scene_loader.h"
+#include "host/log.h"
+#include "host/scene.h"
+#include "host/settings.h"
+#include "model/global.h"
+#include "net/account_store.h"
+#include "net/net_links.h"
+#include "net/socket.h"
+
+void SplashController::Awake() {
+  if (!ClaimInstance(this)) {
+    GetObject().Destroy();  // the start scene entered again: the first controller stays
+    return;
+  }
+  host::DontDestroyOnLoad(GetObject());
+  SetExecutionOrder(kExecutionOrder);
+  ISplashLink::Instance = this;
+}
+
+void SplashController::OnDestroy() {
+  if (ISplashLink::Instance == this) ISplashLink::Instance = nullptr;
+}
+
+void SplashController::Start() {
+  if (IsPrimary()) Load();
+}
+
+void SplashController::SetBarLoading(BarLoadingController* Bar) {
+  bar_ = Bar;
+  barLife_ = Bar ? Bar->Lifetime() : std::weak_ptr<void>();
+}
+
+BarLoadingController* SplashController::BarLoading() const { return barLife_.expired() ? nullptr : bar_; }
+
+void SplashController::MoveBar(float Percent) {
+  if (BarLoadingController* bar = BarLoading()) bar->MovePercent(Percent);
+}
+
+bool SplashController::CheckTutorialCompleted() { return host::Settings().GetInt(KEY_TUTORIAL_COMPLETED, 0) == 1; }
+
+void SplashController::Load() {
+  IsLogined = true;
+  if (BarLoadingController* bar = BarLoading()) bar->SetPercent(0);
+  if (!CheckTutorialCompleted()) {
+    // First run: the tutorial, without a server; the sign-in follows its last popup.
+    LoadSceneGame();
+    return;
+  }
+  IsLogined = false;
+}
+
+void SplashController::LoadSceneGame() {
+  IsLoadGameDone = false;
+  host::StartRoutine(this, LoadGameAsync());
+}
+
+host::Routine SplashController::LoadGameAsync() {
+  auto op = host::LoadSceneAsync("Game");
+  op->AllowSceneActivation = false;
+  while (!op->IsDone()) {
+    const float p = std::clamp(op->Progress() / 0.9f, 0.0f, 1.0f);
+    if (BarLoadingController* bar = BarLoading()) bar->SetPercent(static_cast<float>(static_cast<int>(p * 100)));
+    if (p >= 1 && !op->AllowSceneActivation) {
+      op->AllowSceneActivation = true;
+      CGlobal::PoolMode = EPoolMode::Tutorial;
+    }
+    co_await host::NextFrame();
+  }
+}
+
+void SplashController::ExecuteAfterTime(float Time) { host::StartRoutine(this, WaitThenHome(Time)); }
+
+host::Routine SplashController::WaitThenHome(float Time) {
+  co_await host::WaitSeconds(Time);
+  if (SceneLoader::Instance) SceneLoader::Instance->LoadScene("Home");
+}
+
+void SplashController::ConnectSocial() {
+  if (INetPlatform::Instance) INetPlatform::Instance->ConnectFB();
+}
+
+void SplashController::FixedUpdate(float /*fixedStep*/) {
+  if (!IsPrimary()) return;
+  CSocket& socket = CSocket::Instance();
+  if (IsLogined) {
+    socket.ProcessQueue();
+    return;
+  }
+  const bool social = AccountStore::FacebookAccount() != 0;
+  INetPlatform* platform = INetPlatform::Instance;
+  if (IsRestart) {
+    IsLogined = true;
+    IsRestart = false;
+    if (!social) {
+      socket.Restart();
+      return;
+    }
+    if (platform == nullptr || !platform->IsFbInitialized()) return;  // dropped; the time-out starts afresh
+    socket.Close();
+    ConnectSocial();
+    return;
+  }
+  if (!social) {
+    IsLogined = true;
+    MoveBar(100);
+    socket.StartSocket(CSocket::CT_AUTO_REGISTER, "", "", "", true);
+    return;
+  }
+  // A social account waits for the social SDK, checking again every fixed step.
+  if (platform == nullptr || !platform->IsFbInitialized()) return;
+  IsLogined = true;
+  MoveBar(100);
+  ConnectSocial();
+}

@@ -64,7 +64,7 @@ void ForceController::OnPointerUp(const host::PointerEvent& e) {
   if (ObjectCue) ObjectCue->AddForce(ratio);
   ObjectTable->SetTableState(EPoolState::Moving);
   UpdateObjectPower(ratio);
-  controls::PlaySfx(ratio > controls::kStrongShotRatio ? "SfxCueStrong" : "SfxCueWeak", 1.0f);
+  controls::PlaySfx(ratio > controls::kStrongShotRatio ? ESfx::SfxCueStrong : ESfx::SfxCueWeak);
 }
 
 void ForceController::UpdateObjectPower(double ratio) {

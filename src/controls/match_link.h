@@ -3,6 +3,9 @@
 // skipped (the turn gate then stays open only in the modes that need no match logic).
 #pragma once
 
+#include <string>
+
+#include "model/app_links.h"
 #include "physics/enums.h"
 #include "physics/vector.h"
 
@@ -42,7 +45,10 @@ namespace controls {
 // online only the local player acts; in every other mode whoever holds the device.
 bool TurnGateOpen(const CPool* pool);
 
-// Plays a one-shot clip of the controls (cue sounds).
-void PlaySfx(const char* clip, float volume);
+// Plays a one-shot effect through the sound manager (which applies the player's sound volume);
+// straight to the host when no sound manager is alive (tools, tests).
+void PlaySfx(ESfx clip, double volume = 1.0);
+// Loads a scene through the scene loader (which hides the global popups first), else directly.
+void LoadScene(const std::string& name);
 
 }  // namespace controls

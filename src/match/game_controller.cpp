@@ -21,8 +21,8 @@ const std::vector<std::string> kCueBallFall = {"Oops", "Foul", "Unlucky", "Oh No
 const std::vector<std::string> kEightWin = {"Wow", "Awsome", "Unbelievable", "Excellence"};
 const std::vector<std::string> kEightFoul = {"Oh no", "Foul"};
 const std::vector<std::string> kNicePot = {"Super", "Nice", "Lovely"};
-constexpr const char* kSfxNice = "SfxShootNice";
-constexpr const char* kSfxFoul = "SfxShootFoul";
+constexpr ESfx kSfxNice = ESfx::SfxShootNice;
+constexpr ESfx kSfxFoul = ESfx::SfxShootFoul;
 }  // namespace
 
 GameController::GameController(match::PoolTable& table) : table_(&table), tableLife_(table.Lifetime()) {}
@@ -178,7 +178,7 @@ void GameController::UpdateTurn(int /*timeTurn*/, int CueId, int LevelForce, int
   if (SpinController::Instance) SpinController::Instance->Hide();
   if (ForceController::Instance) ForceController::Instance->Reset();
   if (CueController::Instance) CueController::Instance->Reset();
-  host::PlayClip("SfxTurn", 1.0f);
+  controls::PlaySfx(ESfx::SfxTurn);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,14 +201,14 @@ void GameController::OnFirstTouchBall(CBall& Ball) {
   const bool accepted = (G <= 7 && n < 8) || (G >= 9 && n > 8) || (G == 8 && n == 8) || G < 0;
   if (accepted) return;
   Pool().ShowFxMiss({"Wrong ball"}, Ball.Position.x, Ball.Position.y);
-  host::PlayClip(kSfxFoul, 1.0f);
+  controls::PlaySfx(kSfxFoul);
 }
 
 void GameController::OnBallFall(CBall& Ball, const CHole& Hole) {
   CPool& pool = Pool();
   if (Ball.Id == 0) {
     pool.ShowFxMiss(kCueBallFall, Ball.Position.x, Ball.Position.y);
-    host::PlayClip(kSfxFoul, 1.0f);
+    controls::PlaySfx(kSfxFoul);
     return;
   }
   CPoolClient* pc = TurnPoolClient();
@@ -217,16 +217,16 @@ void GameController::OnBallFall(CBall& Ball, const CHole& Hole) {
   if (n == 8) {
     if (pc->BallList.size() == 1 && G == 8) {
       pool.ShowFxWinHole(kEightWin, Hole.Position.x, Hole.Position.y);
-      host::PlayClip(kSfxNice, 1.0f);
+      controls::PlaySfx(kSfxNice);
     } else {
       pool.ShowFxMiss(kEightFoul, Ball.Position.x, Ball.Position.y);
-      host::PlayClip(kSfxFoul, 1.0f);
+      controls::PlaySfx(kSfxFoul);
     }
     return;
   }
   if (G == -1 || (G <= 7 && n < 8) || (G > 8 && n > 8)) {
     pool.ShowFxWinHole(kNicePot, Hole.Position.x, Hole.Position.y);
-    host::PlayClip(kSfxNice, 1.0f);
+    controls::PlaySfx(kSfxNice);
   }
 }
 
@@ -288,10 +288,10 @@ void GameController::OnButtonBack() {
     case EPoolMode::Single1:
     case EPoolMode::Single2:
     case EPoolMode::Training:
-      host::LoadScene("Home");
+      controls::LoadScene("Home");
       break;
     case EPoolMode::Arcade:
-      host::LoadScene("Map");
+      controls::LoadScene("Map");
       break;
     case EPoolMode::Online:
       // Leaving an online match asks first; the confirmation comes with the popups.

@@ -9,6 +9,7 @@
 #include "host/object.h"
 #include "host/system.h"
 #include "host/time.h"
+#include "controls/match_link.h"
 #include "match/pictures.h"
 #include "model/global.h"
 #include "physics/guide.h"
@@ -277,16 +278,16 @@ void PoolTable::SetTableImages(const std::string& table, const std::string& rear
 }
 
 void PoolTable::PlayOneShot(EPoolSound clip, double volume) {
-  const char* name = "SfxBall";
+  ESfx sfx = ESfx::SfxBall;
   switch (clip) {
-    case EPoolSound::Ball: name = "SfxBall"; break;
-    case EPoolSound::Cushion: name = "SfxCushion"; break;
-    case EPoolSound::Pocket: name = "SfxPocket"; break;
-    case EPoolSound::Rack: name = "SfxRack"; break;
+    case EPoolSound::Ball: sfx = ESfx::SfxBall; break;
+    case EPoolSound::Cushion: sfx = ESfx::SfxCushion; break;
+    case EPoolSound::Pocket: sfx = ESfx::SfxPocket; break;
+    case EPoolSound::Rack: sfx = ESfx::SfxRack; break;
   }
   // Very soft contacts (a ball resting against another) are not worth a clip each step.
   if (!(volume > 0.02)) return;
-  host::PlayClip(name, static_cast<float>(volume));
+  controls::PlaySfx(sfx, volume);
 }
 
 void RegisterTextFxAnimations() {

@@ -1,0 +1,42 @@
+# Fails when a file under src/<layer>/ includes a header of a layer it may not depend on.
+# The include path is the same for every library (src/), so without this check a wrong include
+# would compile quietly; this keeps the dependency direction of docs/architecture.md true.
+# Usage: cmake -DSRC=<repo>/src -P tools/check_layers.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(allowed_host host)
+set(allowed_physics physics)
+set(allowed_model model physics host)
+set(allowed_net net model physics host)
+set(allowed_online online net model physics host)
+set(allowed_controls controls physics model host)
+set(allowed_bot bot physics)
+set(allowed_popups popups net model physics host)
+set(allowed_platform platform model physics host)
+set(allowed_match match controls bot online popups net model physics host)
+set(allowed_app app match platform popups online net controls bot model physics host)
+set(layers host physics model net online controls bot popups platform match app)
+
+set(faults "")
+foreach(layer ${layers})
+  file(GLOB_RECURSE files "${SRC}/${layer}/*.h" "${SRC}/${layer}/*.cpp")
+  foreach(f ${files})
+    file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/.*" "\\1" target "${line}")
+      if(NOT target IN_LIST layers)
+        continue()
+      endif()
+      if(NOT target IN_LIST allowed_${layer})
+        file(RELATIVE_PATH rel "${SRC}" "${f}")
+        list(APPEND faults "src/${rel}: ${layer} may not include ${target}/ (${line})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n" text)
+  message(FATAL_ERROR "Layer violations:\n${text}")
+endif()
+message(STATUS "Layers: every include follows the dependency direction")

@@ -50,6 +50,7 @@ TEST(Layout, MalformedLayoutsAreRefusedNamingTheFault) {
   } cases[] = {
       {"missing vertex", Replace(good, "edge 7 0.55 7.58\n", ""), "wrong vertex count: 40 outline vertices, expected 41 \\(edge 7"},
       {"extra vertex", good + "edge 41 0 0\n", "line [0-9]+: wrong vertex count"},
+      {"huge vertex index", good + "edge 99999999999999999999 0 0\n", "line [0-9]+: wrong vertex count"},
       {"open outline", Replace(good, "edge 40 -15.79 6.67", "edge 40 -15.79 6.68"), "open outline"},
       {"wrong orientation", std::regex_replace(good, std::regex("edge ([0-9]+) (-?[0-9.]+) (-?[0-9.]+)"), "edge $1 $3 $2"),
        "wrong orientation"},

@@ -37,9 +37,10 @@ void BuildStart(host::Scene& s, const Options& options, const std::string& first
   splash.AddComponent<Bootstrap>(options.QuitAfter, signIn ? std::string() : firstScene);
   auto& label = s.Canvas().AddChild("Loading");
   label.AddLabel("Loading...").FontSize = 28;
-  if (!signIn) return;
-  // The sign-in: the popups, the scene loader and the start-up controller live for the process.
+  // The global popups exist in every run: the match screens open them too.
   PopupManager::Create(s.Canvas());
+  if (!signIn) return;
+  // The sign-in: the scene loader and the start-up controller live for the process.
   BarLoadingController& bar = BarLoadingController::Create(s.Canvas());
   auto& startup = s.Canvas().AddChild("SplashController");
   startup.AddComponent<SceneLoader>();
@@ -104,10 +105,23 @@ void Bootstrap::Update(float) {
 
 std::string PrepareMode(const Options& options) {
   if (options.Mode.empty()) return "Home";
+  // An explicit mode starts at once, whatever the first-run state.
   if (options.Mode == "training") {
     // Straight onto the table, practising alone.
     CGlobal::PoolMode = EPoolMode::Training;
     CPoolGame::CreateSingleGame(false);
+    return "Game";
+  }
+  if (options.Mode == "single1" || options.Mode == "single2") {
+    const bool bot = options.Mode == "single1";
+    CGlobal::PoolMode = bot ? EPoolMode::Single1 : EPoolMode::Single2;
+    CPoolGame::CreateSingleGame(bot);
+    return "Game";
+  }
+  if (options.Mode == "tutorial") {
+    // The tutorial plays without a match logic.
+    CGlobal::PoolMode = EPoolMode::Tutorial;
+    CGlobal::GameLogic.reset();
     return "Game";
   }
   host::Log("Mode " + options.Mode + " cannot be started from the command line yet; starting at Home");

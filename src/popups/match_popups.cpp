@@ -4,6 +4,7 @@
 
 #include "host/log.h"
 #include "host/object.h"
+#include "host/scene.h"
 #include "host/settings.h"
 #include "model/app_links.h"
 #include "model/global.h"
@@ -101,8 +102,15 @@ void PopupTutorialController::OnButtonClose() {
   open_ = false;
   if (Step == 3) {
     host::Settings().SetInt(KEY_TUTORIAL_COMPLETED, 1);
-    if (PopupManager::Instance) PopupManager::Instance->ShowPopupWaiting();
-    if (ISplashLink::Instance) ISplashLink::Instance->SetIsLogined(false);
+    if (ISplashLink::Instance) {
+      if (PopupManager::Instance) PopupManager::Instance->ShowPopupWaiting();
+      ISplashLink::Instance->SetIsLogined(false);
+    } else if (ISceneLoader::Instance) {
+      // A replay from the command line has no sign-in to start: back home.
+      ISceneLoader::Instance->LoadScene("Home");
+    } else {
+      host::LoadScene("Home");
+    }
   } else if (Step == 1) {
     if (OnShowTutorialCue) OnShowTutorialCue();
   }

@@ -147,6 +147,9 @@ PopupResultController& PopupResultController::Create(host::Object& parent) {
   auto& popup = obj.AddComponent<PopupResultController>();
   rematch.GetButton()->OnClick = [p = &popup] { p->OnButtonRematch(); };
   back.GetButton()->OnClick = [p = &popup] { p->OnButtonBack(); };
+  // Hidden from the start (a start-time hide would run only at the first showing, after the
+  // buttons had been shown).
+  popup.HideButtons();
   obj.SetActive(false);
   return popup;
 }
@@ -162,8 +165,6 @@ void PopupResultController::Awake() {
   TextPlayer[0] = obj.Find("Player1");
   TextPlayer[1] = obj.Find("Player2");
 }
-
-void PopupResultController::Start() { HideButtons(); }
 
 void PopupResultController::SetPlayers(const std::string& Own, const std::string& Other) {
   SetLabel(TextPlayer[0], Own);

@@ -68,7 +68,6 @@ class PopupResultController : public popups::PopupController {
   static PopupResultController& Create(host::Object& parent);
 
   void Awake() override;
-  void Start() override;
   // The two seats' lines (own seat first), set by the match controller before Show.
   void SetPlayers(const std::string& Own, const std::string& Other);
   // Opens with the outcome; the buttons stay hidden until ShowButtons.

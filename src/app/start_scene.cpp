@@ -21,6 +21,8 @@ namespace {
 
 volatile std::sig_atomic_t g_quit = 0;
 
+constexpr const char* kOfflinePlayerName = "Player One";
+
 host::Routine LoadFirstScene(std::string scene) {
   auto op = host::LoadSceneAsync(scene);
   op->AllowSceneActivation = false;
@@ -116,6 +118,9 @@ std::string PrepareMode(const Options& options) {
     const bool bot = options.Mode == "single1";
     CGlobal::PoolMode = bot ? EPoolMode::Single1 : EPoolMode::Single2;
     CPoolGame::CreateSingleGame(bot);
+    // Nobody signed in on a command-line start: the own seat still needs a name on its panel.
+    if (CPoolGame* game = CPoolGame::Current(); game && game->Me && game->Me->RealName.empty())
+      game->Me->RealName = kOfflinePlayerName;
     return "Game";
   }
   if (options.Mode == "tutorial") {

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     }
   } else if (!options.Headless) {
     backend = host::sdl::MakeSdlBackend({});
-    if (!backend) host::Log("Running headless: no window could be opened");
+    // The back end has already said why (one log line); the game goes on without a window.
   }
 
   host::Engine engine({}, std::move(backend));

@@ -94,7 +94,10 @@ TableLayoutResult ParseTableLayout(const std::string& text, const std::string& n
     }
     int i = 0;
     if (kw == "edge") {
-      if (t.size() >= 2 && t[1].find_first_not_of("0123456789") == std::string::npos && std::atoi(t[1].c_str()) >= TableLayout::kEdgeCount) {
+      // A digits-only index past the last vertex means the file has too many; more than nine digits
+      // is past it whatever the value, and keeps the conversion inside int.
+      const bool digits = t.size() >= 2 && !t[1].empty() && t[1].find_first_not_of("0123456789") == std::string::npos;
+      if (digits && (t[1].size() > 9 || std::stoi(t[1]) >= TableLayout::kEdgeCount)) {
         ok = p.Fail("wrong vertex count: more than " + std::to_string(TableLayout::kEdgeCount) +
                     " outline vertices (edge indices are 0 to 40)");
         break;

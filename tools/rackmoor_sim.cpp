@@ -4,6 +4,8 @@
 //   rackmoor-sim [--layout FILE] --seed N [--force FX,FY] [--spin SX,SY]
 //                                                          8-ball rack from seed N and one strike
 //   common: [--spin-strength K] [--max-steps N] [--repeat N]
+//   rackmoor-sim [--layout FILE] --match N [--seed S] [--max-shots M]
+//                                                          N bot-against-bot frames of 8-ball
 //
 // Prints the end state of the shot as one JSON object. Faulty input is refused on standard error
 // with a non-zero exit status.
@@ -24,10 +26,11 @@
 #include "physics/pool.h"
 #include "physics/shot_record.h"
 #include "physics/shot_runner.h"
+#include "tools/match_runner.h"
 
 namespace {
 
-enum class Mode { None, Shot };
+enum class Mode { None, Shot, Match };
 
 struct Options {
   Mode mode = Mode::None;
@@ -40,6 +43,8 @@ struct Options {
   double spinStrength = 0.5;
   int maxSteps = 100000;
   int repeat = 0;
+  int matchGames = 0;  // --match: frames to play
+  int maxShots = 500;
 };
 
 constexpr const char* kUsage =
@@ -52,6 +57,9 @@ constexpr const char* kUsage =
     "  --spin-strength K   the cue's spin strength (default 0.5)\n"
     "  --max-steps N       give up after N fixed steps (default 100000)\n"
     "  --repeat N          simulate the shot N times and add us_per_shot and ns_per_step\n"
+    "  --match N           play N complete 8-ball frames, the computer opponent on both seats,\n"
+    "                      from racks seeded by --seed (default 0); prints a JSON summary\n"
+    "  --max-shots M       with --match: a frame still open after M shots is unfinished (500)\n"
     "  --layout FILE       table layout (default: $RACKMOOR_DATA or the built-in data folder)\n";
 
 int Fail(const std::string& message) {
@@ -107,6 +115,12 @@ std::string ParseArgs(int argc, char** argv, Options& o) {
       if (!value(v) || !ParseInt(v, 0, (1LL << 62), n)) return "--seed needs a non-negative integer";
       o.seed = static_cast<std::uint64_t>(n);
       o.mode = Mode::Shot;
+    } else if (a == "--match") {
+      if (!value(v) || !ParseInt(v, 1, 1000000, n)) return "--match needs a positive number of frames";
+      o.matchGames = static_cast<int>(n);
+    } else if (a == "--max-shots") {
+      if (!value(v) || !ParseInt(v, 1, 1000000, n)) return "--max-shots needs a positive integer";
+      o.maxShots = static_cast<int>(n);
     } else if (a == "--force") {
       if (!value(v) || !ParsePair(v, o.force)) return "--force needs FX,FY (two finite numbers)";
       if (o.force.magnitude() > CPool::MAX_SHOT_SPEED) return "--force: speed exceeds the highest shot speed 60";
@@ -130,6 +144,12 @@ std::string ParseArgs(int argc, char** argv, Options& o) {
     } else {
       return "unknown option \"" + std::string(a) + "\"";
     }
+  }
+  if (o.matchGames > 0) {
+    if (!o.shotFile.empty()) return "--match and --shot exclude each other";
+    if (o.forceGiven) return "--force does not apply to --match";
+    o.mode = Mode::Match;
+    return {};
   }
   if (o.mode == Mode::None) return "nothing to do: give --shot FILE or --seed N";
   if (!o.shotFile.empty() && o.seed) return "--shot and --seed exclude each other";
@@ -230,6 +250,15 @@ int main(int argc, char** argv) {
   }
   switch (o.mode) {
     case Mode::Shot: return RunShot(o);
+    case Mode::Match: {
+      match_runner::Config c;
+      c.Games = o.matchGames;
+      c.Seed = o.seed.value_or(0);
+      c.LayoutPath = o.layoutPath;
+      c.MaxShots = o.maxShots;
+      std::printf("%s\n", match_runner::Run(c).c_str());
+      return 0;
+    }
     case Mode::None: break;
   }
   return 2;

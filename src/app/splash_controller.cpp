@@ -56,6 +56,8 @@ void SplashController::Load() {
 
 void SplashController::LoadSceneGame() {
   IsLoadGameDone = false;
+  // The scene reads the mode as it builds: set it before the load starts.
+  CGlobal::PoolMode = EPoolMode::Tutorial;
   host::StartRoutine(this, LoadGameAsync());
 }
 

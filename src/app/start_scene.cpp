@@ -21,6 +21,8 @@ namespace {
 
 volatile std::sig_atomic_t g_quit = 0;
 
+constexpr const char* kOfflinePlayerName = "Player One";
+
 host::Routine LoadFirstScene(std::string scene) {
   auto op = host::LoadSceneAsync(scene);
   op->AllowSceneActivation = false;
@@ -37,9 +39,10 @@ void BuildStart(host::Scene& s, const Options& options, const std::string& first
   splash.AddComponent<Bootstrap>(options.QuitAfter, signIn ? std::string() : firstScene);
   auto& label = s.Canvas().AddChild("Loading");
   label.AddLabel("Loading...").FontSize = 28;
-  if (!signIn) return;
-  // The sign-in: the popups, the scene loader and the start-up controller live for the process.
+  // The global popups exist in every run: the match screens open them too.
   PopupManager::Create(s.Canvas());
+  if (!signIn) return;
+  // The sign-in: the scene loader and the start-up controller live for the process.
   BarLoadingController& bar = BarLoadingController::Create(s.Canvas());
   auto& startup = s.Canvas().AddChild("SplashController");
   startup.AddComponent<SceneLoader>();
@@ -104,10 +107,26 @@ void Bootstrap::Update(float) {
 
 std::string PrepareMode(const Options& options) {
   if (options.Mode.empty()) return "Home";
+  // An explicit mode starts at once, whatever the first-run state.
   if (options.Mode == "training") {
     // Straight onto the table, practising alone.
     CGlobal::PoolMode = EPoolMode::Training;
     CPoolGame::CreateSingleGame(false);
+    return "Game";
+  }
+  if (options.Mode == "single1" || options.Mode == "single2") {
+    const bool bot = options.Mode == "single1";
+    CGlobal::PoolMode = bot ? EPoolMode::Single1 : EPoolMode::Single2;
+    CPoolGame::CreateSingleGame(bot);
+    // Nobody signed in on a command-line start: the own seat still needs a name on its panel.
+    if (CPoolGame* game = CPoolGame::Current(); game && game->Me && game->Me->RealName.empty())
+      game->Me->RealName = kOfflinePlayerName;
+    return "Game";
+  }
+  if (options.Mode == "tutorial") {
+    // The tutorial plays without a match logic.
+    CGlobal::PoolMode = EPoolMode::Tutorial;
+    CGlobal::GameLogic.reset();
     return "Game";
   }
   host::Log("Mode " + options.Mode + " cannot be started from the command line yet; starting at Home");

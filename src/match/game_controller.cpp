@@ -2,33 +2,60 @@
 
 #include <vector>
 
+#include "controls/cue.h"
 #include "controls/cue_controller.h"
 #include "controls/force_controller.h"
 #include "controls/spin_controller.h"
+#include "host/animation.h"
 #include "host/audio.h"
 #include "host/input.h"
 #include "host/log.h"
 #include "host/object.h"
 #include "host/scene.h"
 #include "host/time.h"
+#include "match/chat_controller.h"
 #include "match/pool_table.h"
 #include "model/global.h"
 #include "online/pool_game.h"
 #include "physics/pool.h"
+#include "popups/match_popups.h"
 
 namespace {
-const std::vector<std::string> kCueBallFall = {"Oops", "Foul", "Unlucky", "Oh No"};
-const std::vector<std::string> kEightWin = {"Wow", "Awsome", "Unbelievable", "Excellence"};
-const std::vector<std::string> kEightFoul = {"Oh no", "Foul"};
-const std::vector<std::string> kNicePot = {"Super", "Nice", "Lovely"};
-constexpr ESfx kSfxNice = ESfx::SfxShootNice;
-constexpr ESfx kSfxFoul = ESfx::SfxShootFoul;
+
+// The computer opponent turns and pulls back the scene's cue.
+class SceneBotCue final : public IBotCue {
+ public:
+  explicit SceneBotCue(CCue& cue) : cue_(cue) {}
+  void SetRotate(double Angle, bool Animation) override { cue_.SetRotate(Angle, Animation); }
+  void SetCharge(double Ratio) override { cue_.SetCharge(Ratio); }
+  double GetCurrentAngle() const override { return cue_.GetCurrentAngle(); }
+  CVector3 GetCurrentDirection() const override { return cue_.GetCurrentDirection(); }
+  CVector3 GetTargetDirection() const override { return cue_.GetTargetDirection(); }
+
+ private:
+  CCue& cue_;
+};
+
+void RegisterFingerAnimation() {
+  host::AnimationClip clip;
+  clip.Length = 1.2f;
+  clip.Loop = true;
+  host::AnimationTrack slide;
+  slide.Property = host::AnimProperty::Rotation;
+  slide.Keys = {{0.0f, 0.0f}, {0.6f, -20.0f}, {1.2f, 0.0f}};
+  clip.Tracks.push_back(slide);
+  host::RegisterAnimation(GameController::FINGER_ANIMATION, std::move(clip));
+}
+
+bool IsOfflineMatch(EPoolMode m) { return m == EPoolMode::Single1 || m == EPoolMode::Single2; }
+
 }  // namespace
 
 GameController::GameController(match::PoolTable& table) : table_(&table), tableLife_(table.Lifetime()) {}
 
 GameController::~GameController() {
   if (IMatchLink::Instance == this) IMatchLink::Instance = nullptr;
+  if (IMatchController::Instance == this) IMatchController::Instance = nullptr;
 }
 
 CPool& GameController::Pool() { return table_->Pool(); }
@@ -36,7 +63,15 @@ CPool& GameController::Pool() { return table_->Pool(); }
 void GameController::Awake() {
   ClaimInstance(this);
   if (!IMatchLink::Instance) IMatchLink::Instance = this;
+  if (!IMatchController::Instance) IMatchController::Instance = this;
   Pool().Listener = this;
+  Rules.View = this;
+  Rules.TimeTurn = TimeTurn;
+  SyncRules();
+  CCue* cue = Pool().ObjectCue ? dynamic_cast<CCue*>(Pool().ObjectCue) : nullptr;
+  if (cue) botCue_ = std::make_unique<SceneBotCue>(*cue);
+  Bot = std::make_unique<CBot>(&Pool(), botCue_.get());
+  RegisterFingerAnimation();
   // Escape is the back button.
   host::AddKeyListener(this, [this](const host::KeyEvent& k) {
     if (k.Code == host::Key::Back) OnButtonBack();
@@ -44,6 +79,12 @@ void GameController::Awake() {
 }
 
 void GameController::Start() {
+  // The scene sets the popups after this controller was created.
+  if (PopupTutorial) PopupTutorial->OnShowTutorialCue = [this] { ShowTutorialCue(); };
+  if (PopupResult) {
+    PopupResult->OnRematch = [this] { StartGame(); };
+    PopupResult->OnBack = [this] { OnButtonBack(); };
+  }
   // Scene start, by mode; the offline modes start their first game here, once the table and the
   // controls exist.
   switch (CGlobal::PoolMode) {
@@ -60,13 +101,27 @@ void GameController::Start() {
       SetShown(PopupMatching, false);
       break;
     case EPoolMode::Tutorial:
+      StartTutorial();
+      break;
     case EPoolMode::Arcade:
       break;
   }
 }
 
+void GameController::Update(float frameTime) {
+  if (!Bot) return;
+  // The plan belongs to one turn: a timeout or the end of the game takes it away.
+  if (Bot->IsBusy()) {
+    CPoolGame* game = CPoolGame::Current();
+    if (Rules.IsGameFinished() || leaving_ || !game || game->Turn != botSeat_) Bot->Cancel();
+  }
+  Bot->Update(frameTime);
+}
+
 void GameController::OnDestroy() {
+  if (Bot) Bot->Cancel();
   if (IMatchLink::Instance == this) IMatchLink::Instance = nullptr;
+  if (IMatchController::Instance == this) IMatchController::Instance = nullptr;
   // The scene may take the table down first.
   if (!tableLife_.expired() && Pool().Listener == this) Pool().Listener = nullptr;
 }
@@ -75,16 +130,23 @@ void GameController::OnDestroy() {
 // Game flow
 
 void GameController::StartGame() {
+  if (Bot) Bot->Cancel();
+  botSeat_ = nullptr;
+  if (PopupResult) PopupResult->Hide();
+  if (PopupNotice) PopupNotice->Hide();
   if (CGlobal::GameLogic) CGlobal::GameLogic->StartGame();
   CPool& pool = Pool();
   pool.PoolMode = CGlobal::PoolMode;
   pool.Reset();
+  SyncRules();
+  Rules.OnGameStart();
   ShowHandAfterRack();
   switch (pool.PoolMode) {
     case EPoolMode::Single1:
     case EPoolMode::Single2:
       ShowPlayersInfo();
       HidePanelTraining();
+      UpdatePlayersInfo();
       UpdateTurn(TimeTurn, 0, 0, 0, 0);
       HideButtonChat();
       HideButtonCues();
@@ -141,44 +203,127 @@ void GameController::FinishShootTraining() {
   pool.SetTableState(EPoolState::CueRotate);
 }
 
-// The two offline modes before their 8-ball decision exists: the table stays playable, the same
-// player shoots again.
+// The 8-ball decision of the two offline modes.
 void GameController::FinishShootOffline() {
-  CPool& pool = Pool();
-  pool.RestoreBall0();
-  pool.IsFirstShoot = false;
-  pool.SetTableState(EPoolState::CueRotate);
+  SyncRules();
+  const CShotOutcome outcome = Rules.OfflineDecision();
+  if (outcome.Decided && OnDecision) OnDecision(outcome);
 }
 
 // Online the server judges the shot; its answer brings the next turn.
 void GameController::FinishShootOnline() { Pool().SetTableState(EPoolState::None); }
 
 void GameController::FinishShootTutorial() {
-  // Ball 1 dropped: the tutorial is done; otherwise the position is laid out again.
-  CPool& pool = Pool();
-  if (pool.CheckBallFall(1)) {
-    TutorialStep = 3;
-  } else {
-    pool.PoolMode = CGlobal::PoolMode;
-    pool.Reset();
+  // Ball 1 dropped: the tutorial is done (whatever the cue ball did); otherwise it starts over.
+  if (Pool().CheckBallFall(1)) ShowTutorialFinish();
+  else RestartTutorial();
+}
+
+void GameController::UpdateTurn(int timeTurn, int CueId, int LevelForce, int LevelAim, int LevelSpin) {
+  SyncRules();
+  Rules.UpdateTurn(timeTurn, CueId, LevelForce, LevelAim, LevelSpin);
+}
+
+void GameController::SyncRules() {
+  Rules.Pool = &Pool();
+  // The tutorial plays without a match: its drops and contacts stay silent.
+  Rules.GameLogic = Pool().PoolMode == EPoolMode::Tutorial ? nullptr : CPoolGame::Current();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rules' screen side
+
+void GameController::UpdatePlayersInfo() {
+  const EPoolMode mode = Pool().PoolMode;
+  if (!IsOfflineMatch(mode) && mode != EPoolMode::Online) return;
+  CPoolGame* game = CPoolGame::Current();
+  if (!game || !game->Me) return;
+  if (PlayerList[0]) PlayerList[0]->UpdateInfo(game->Me);
+  if (PlayerList[1]) PlayerList[1]->UpdateInfo(game->GetNextClient(game->Me));
+}
+
+void GameController::UpdatePlayerInfo(CGameClient& Client) {
+  for (PlayerController* p : PlayerList)
+    if (p && p->GameClient == &Client) p->UpdateInfo(&Client);
+}
+
+void GameController::SetPanelsTurn(CGameClient& Player, int timeTurn) {
+  CPoolGame* game = CPoolGame::Current();
+  const int on = game && &Player == game->Me ? 0 : 1;
+  if (PlayerController* p = PlayerList[on]) {
+    p->SetTurn(true, static_cast<float>(timeTurn));
+    p->StartClock(static_cast<float>(Player.GameTime));
+  }
+  if (PlayerController* p = PlayerList[1 - on]) {
+    p->SetTurn(false, 0);
+    p->StopClock();
   }
 }
 
-void GameController::UpdateTurn(int /*timeTurn*/, int CueId, int LevelForce, int LevelAim, int LevelSpin) {
-  CGameClient* p = TurnClient();
-  if (!p) return;
-  if (CPoolClient* pc = TurnPoolClient()) {
-    Pool().TargetId = pc->TargetId;
-    pc->CueInfo.Id = CueId;
-    pc->CueInfo.LevelForce = LevelForce;
-    pc->CueInfo.LevelAim = LevelAim;
-    pc->CueInfo.LevelSpin = LevelSpin;
-    if (CueController::Instance) CueController::Instance->UpdateCue(p->ClientId, pc->CueInfo);
-  }
+void GameController::UpdateCue(int ClientId, const CCueInfo& Cue) {
+  if (CueController::Instance) CueController::Instance->UpdateCue(ClientId, Cue);
+}
+
+void GameController::ResetShotControls() {
   if (SpinController::Instance) SpinController::Instance->Hide();
   if (ForceController::Instance) ForceController::Instance->Reset();
   if (CueController::Instance) CueController::Instance->Reset();
-  controls::PlaySfx(ESfx::SfxTurn);
+}
+
+void GameController::CalculateBotShoot(CPoolClient& Player) {
+  if (!Bot) return;
+  botSeat_ = Player.GameClient;
+  Bot->CalculateShoot(CBotClient::From(Player));
+}
+
+void GameController::ShowPopupNotice(const std::string& Content, float Timeout) {
+  if (PopupNotice) PopupNotice->Show(Content, Timeout);
+}
+
+void GameController::ShowPopupResult(bool IsWin, bool IsExit) {
+  if (Bot) Bot->Cancel();
+  StopAllClock();
+  for (PlayerController* p : PlayerList)
+    if (p) p->SetTurn(false, 0);
+  if (!PopupResult) return;
+  CPoolGame* game = CPoolGame::Current();
+  auto line = [](const CGameClient* c) {
+    return c ? c->RealName + "  " + std::to_string(c->Score) : std::string();
+  };
+  if (game && game->Me) PopupResult->SetPlayers(line(game->Me), line(game->GetNextClient(game->Me)));
+  PopupResult->Show(IsWin, IsExit);
+  // Offline the match is settled at once.
+  if (CGlobal::PoolMode != EPoolMode::Online) PopupResult->ShowButtons();
+}
+
+void GameController::PlaySingle(ESfx Clip, double Volume) { controls::PlaySfx(Clip, Volume); }
+
+void GameController::StopAllClock() {
+  for (PlayerController* p : PlayerList)
+    if (p) p->StopClock();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Panels and chat
+
+void GameController::OnTurnTimeout() {
+  SyncRules();
+  // Ignored while balls move, after the game and outside the offline matches.
+  const CShotOutcome outcome = Rules.OnTurnTimeout();
+  if (outcome.Decided && OnDecision) OnDecision(outcome);
+}
+
+void GameController::OnChat(const std::string& Text) {
+  // The online chat message goes out with the online match screens.
+  DeliverChat(CGlobal::PoolMode, PlayerList[0], Text, {});
+}
+
+void GameController::OnEmo(int EmoId) { DeliverEmo(CGlobal::PoolMode, PlayerList[0], EmoId, {}); }
+
+void GameController::OnButtonUserInfo(int AccountId) {
+  // Profiles of other players exist only online; the profile popup comes with it.
+  if (CGlobal::PoolMode != EPoolMode::Online) return;
+  host::Log("User info: " + std::to_string(AccountId));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -195,39 +340,13 @@ CPoolClient* GameController::TurnPoolClient() const {
 }
 
 void GameController::OnFirstTouchBall(CBall& Ball) {
-  CPoolClient* pc = TurnPoolClient();
-  if (!pc) return;
-  const int G = pc->TargetId, n = Ball.Id;
-  const bool accepted = (G <= 7 && n < 8) || (G >= 9 && n > 8) || (G == 8 && n == 8) || G < 0;
-  if (accepted) return;
-  Pool().ShowFxMiss({"Wrong ball"}, Ball.Position.x, Ball.Position.y);
-  controls::PlaySfx(kSfxFoul);
+  SyncRules();
+  Rules.OnFirstTouchBall(Ball);
 }
 
 void GameController::OnBallFall(CBall& Ball, const CHole& Hole) {
-  CPool& pool = Pool();
-  if (Ball.Id == 0) {
-    pool.ShowFxMiss(kCueBallFall, Ball.Position.x, Ball.Position.y);
-    controls::PlaySfx(kSfxFoul);
-    return;
-  }
-  CPoolClient* pc = TurnPoolClient();
-  if (!pc) return;
-  const int G = pc->TargetId, n = Ball.Id;
-  if (n == 8) {
-    if (pc->BallList.size() == 1 && G == 8) {
-      pool.ShowFxWinHole(kEightWin, Hole.Position.x, Hole.Position.y);
-      controls::PlaySfx(kSfxNice);
-    } else {
-      pool.ShowFxMiss(kEightFoul, Ball.Position.x, Ball.Position.y);
-      controls::PlaySfx(kSfxFoul);
-    }
-    return;
-  }
-  if (G == -1 || (G <= 7 && n < 8) || (G > 8 && n > 8)) {
-    pool.ShowFxWinHole(kNicePot, Hole.Position.x, Hole.Position.y);
-    controls::PlaySfx(kSfxNice);
-  }
+  SyncRules();
+  Rules.OnBallFall(Ball, Hole);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -278,19 +397,75 @@ void GameController::RequestShoot(double fx, double fy, double sx, double sy) {
 // ---------------------------------------------------------------------------------------------
 // Tutorial hook, buttons and panels
 
+void GameController::StartTutorial() {
+  host::Log("Start tutorial");
+  TutorialStep = 0;
+  HideAll();
+  CPool& pool = Pool();
+  pool.PoolMode = CGlobal::PoolMode;
+  pool.Reset();
+  SyncRules();
+  SetShown(TutorialFinger, false);
+  if (PopupTutorial) PopupTutorial->ShowFx(TEXT_TUTORIAL_WELCOME, TUTORIAL_TITLE, 1);
+}
+
+void GameController::RestartTutorial() {
+  TutorialStep = 0;
+  HideAll();
+  CPool& pool = Pool();
+  pool.PoolMode = CGlobal::PoolMode;
+  pool.Reset();
+  SetShown(TutorialFinger, false);
+  if (PopupTutorial) PopupTutorial->ShowFx(TEXT_TUTORIAL_RETRY, TUTORIAL_TITLE, 1);
+}
+
+void GameController::ShowTutorialCue() {
+  if (Pool().PoolMode != EPoolMode::Tutorial) return;
+  if (TutorialFinger) {
+    TutorialFinger->SetActive(true);
+    host::PlayAnimation(*TutorialFinger, FINGER_ANIMATION);
+  }
+  TutorialStep = 1;
+  ShowPanelTutorial(TEXT_TUTORIAL_CUE);
+}
+
 void GameController::ShowTutorialForce() {
   TutorialStep = 2;
+  SetShown(TutorialFinger, false);
+  ShowPanelTutorial(TEXT_TUTORIAL_FORCE);
   Pool().ShowForceBar(false);
 }
 
+void GameController::ShowTutorialFinish() {
+  TutorialStep = 3;
+  HidePanelTutorial();
+  if (PopupTutorial) PopupTutorial->ShowFx(TEXT_TUTORIAL_FINISH, TUTORIAL_TITLE, 3);
+}
+
+void GameController::ShowPanelTutorial(const std::string& Content) {
+  if (TextTutorial)
+    if (host::Label* l = TextTutorial->GetLabel()) l->Text = Content;
+  SetShown(PanelTutorial, true);
+  host::TracePopup("PanelTutorial", Content);
+}
+
+void GameController::HidePanelTutorial() { SetShown(PanelTutorial, false); }
+
+void GameController::HideAll() { HidePanelTutorial(); }
+
 void GameController::OnButtonBack() {
+  if (leaving_) return;
   switch (Pool().PoolMode) {
     case EPoolMode::Single1:
     case EPoolMode::Single2:
     case EPoolMode::Training:
+      // Also during a shot: the scene goes, and the bot's plan and the table with it.
+      leaving_ = true;
+      if (Bot) Bot->Cancel();
       controls::LoadScene("Home");
       break;
     case EPoolMode::Arcade:
+      leaving_ = true;
       controls::LoadScene("Map");
       break;
     case EPoolMode::Online:

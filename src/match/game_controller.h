@@ -8,8 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "bot/bot.h"
 #include "controls/match_link.h"
 #include "host/component.h"
+#include "match/player_controller.h"
+#include "match/shot_rules.h"
 #include "physics/pool_links.h"
 #include "physics/vector.h"
 
@@ -19,6 +22,10 @@ class Object;
 class CPool;
 class CGameClient;
 class CPoolClient;
+class CCue;
+class PopupNoticeController;
+class PopupTutorialController;
+class PopupResultController;
 
 namespace match {
 class PoolTable;
@@ -39,8 +46,11 @@ class IOnlineRelay {
 class GameController final : public host::Component,
                              public host::HasInstance<GameController>,
                              public IPoolListener,
-                             public IMatchLink {
+                             public IMatchLink,
+                             public IShotRulesView,
+                             public IMatchController {
  public:
+  using host::HasInstance<GameController>::Instance;
   static inline IOnlineRelay* Relay = nullptr;
 
   explicit GameController(match::PoolTable& table);
@@ -54,6 +64,32 @@ class GameController final : public host::Component,
   host::Object* ButtonCues = nullptr;
   host::Object* ButtonBack = nullptr;
   host::Object* PopupMatching = nullptr;
+  host::Object* TextTutorial = nullptr;
+  host::Object* TutorialFinger = nullptr;
+  // Index 0 shows the local player, 1 the other player.
+  PlayerController* PlayerList[2] = {nullptr, nullptr};
+  PopupNoticeController* PopupNotice = nullptr;
+  PopupTutorialController* PopupTutorial = nullptr;
+  PopupResultController* PopupResult = nullptr;
+
+  // The offline 8-ball rules, pointed at this table, the current match and this screen.
+  CShotRules Rules;
+  // The computer opponent of Single1 (and of both seats in the headless runner).
+  std::unique_ptr<CBot> Bot;
+  // Called after every offline decision and turn timeout with what was decided (the headless
+  // runner counts with it).
+  std::function<void(const CShotOutcome&)> OnDecision;
+
+  // Tutorial texts.
+  static constexpr const char* TUTORIAL_TITLE = "TUTORIAL";
+  static constexpr const char* TEXT_TUTORIAL_WELCOME =
+      "Welcome! Before we find you an opponent, we will teach you the controls. Just follow the instructions.";
+  static constexpr const char* TEXT_TUTORIAL_CUE = "Drag your finger to move the cue";
+  static constexpr const char* TEXT_TUTORIAL_FORCE = "Drag and release the power bar to make a shot";
+  static constexpr const char* TEXT_TUTORIAL_FINISH =
+      "Good job! You have just completed the tutorial.\nNow let join the game and become a Rackmoor.";
+  static constexpr const char* TEXT_TUTORIAL_RETRY = "Oops! the ball #1 does not fall down.\nTry again.";
+  static constexpr const char* FINGER_ANIMATION = "Tutorial Finger Show";
 
   int TimeTurn = 30;
   // Time of the last relayed control change; the first change of a match always goes out.
@@ -63,6 +99,7 @@ class GameController final : public host::Component,
 
   void Awake() override;
   void Start() override;
+  void Update(float frameTime) override;
   void OnDestroy() override;
 
   CPool& Pool();
@@ -89,9 +126,34 @@ class GameController final : public host::Component,
   void OnUpdateCharge(double d, bool Force) override;
   void RequestShoot(double fx, double fy, double sx, double sy) override;
 
-  // --- tutorial hooks used by the controls ---
+  // --- tutorial ---
   int GetTutorialStep() const override { return TutorialStep; }
+  void StartTutorial();
+  void RestartTutorial();
+  void ShowTutorialCue();
   void ShowTutorialForce() override;
+  void ShowTutorialFinish();
+  void ShowPanelTutorial(const std::string& Content);
+  void HidePanelTutorial();
+  void HideAll();
+
+  // --- the rules' screen side (IShotRulesView) ---
+  void UpdatePlayersInfo() override;
+  void UpdatePlayerInfo(CGameClient& Client) override;
+  void SetPanelsTurn(CGameClient& Player, int TimeTurn) override;
+  void UpdateCue(int ClientId, const CCueInfo& Cue) override;
+  void ResetShotControls() override;
+  void CalculateBotShoot(CPoolClient& Player) override;
+  void ShowPopupNotice(const std::string& Content, float Timeout) override;
+  void ShowPopupResult(bool IsWin, bool IsExit) override;
+  void PlaySingle(ESfx Clip, double Volume) override;
+
+  // --- panels and chat (IMatchController) ---
+  void OnTurnTimeout() override;
+  void OnChat(const std::string& Text) override;
+  void OnEmo(int EmoId) override;
+  void OnButtonUserInfo(int AccountId) override;
+  void StopAllClock();
 
   // --- buttons and panels ---
   void OnButtonBack();
@@ -120,6 +182,14 @@ class GameController final : public host::Component,
   // The player on turn and its 8-ball record, when a match logic has them.
   CGameClient* TurnClient() const;
   CPoolClient* TurnPoolClient() const;
+
+  // Points the rules at the table and the current match (the match may be replaced between games).
+  void SyncRules();
+  // The seat whose shot the bot planned; the plan is dropped once another seat is on turn.
+  const CGameClient* botSeat_ = nullptr;
+  // The scene is being left: a second back press (or back after the result) does nothing.
+  bool leaving_ = false;
+  std::unique_ptr<IBotCue> botCue_;
 
   match::PoolTable* table_;
   std::weak_ptr<void> tableLife_;

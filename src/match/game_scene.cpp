@@ -14,7 +14,9 @@
 #include "match/game_controller.h"
 #include "match/guide_view.h"
 #include "match/pictures.h"
+#include "match/player_controller.h"
 #include "match/pool_table.h"
+#include "popups/match_popups.h"
 #include "physics/table_layout.h"
 
 #ifndef RACKMOOR_DATA_DIR
@@ -34,6 +36,12 @@ constexpr host::Vec2 kSpinButtonAt{592, 292};
 constexpr float kSpinButtonScale = 0.8f;
 constexpr host::Vec2 kBackAt{-604, 322};
 constexpr host::Vec2 kTrainingAt{-560, -324};
+// The two player panels on the top margin, either side of the middle; the back button keeps the
+// corner.
+constexpr host::Vec2 kPlayer1At{-540, 318};
+constexpr host::Vec2 kPlayer2At{540, 318};
+constexpr float kPlayerScale = 0.6f;
+constexpr host::Vec2 kTutorialAt{0, -318};
 
 host::Object& AddCanvasPicture(host::Object& parent, const std::string& name, const std::string& resource,
                                host::Vec2 size, host::Vec3 at = {}) {
@@ -205,9 +213,47 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
   AddLabel(rack, "Text", "Rack", 34, {0, 0, -0.1f});
   training.SetActive(false);
 
+  host::Object& players = canvas.AddChild("PanelPlayer");
+  host::Object& p1 = players.AddChild("Player1");
+  p1.Position = {kPlayer1At.x, kPlayer1At.y, 0};
+  p1.Scale = {kPlayerScale, kPlayerScale};
+  host::Object& p2 = players.AddChild("Player2");
+  p2.Position = {kPlayer2At.x, kPlayer2At.y, 0};
+  p2.Scale = {kPlayerScale, kPlayerScale};
+  PlayerController& left = PlayerController::Build(p1, 1);
+  PlayerController& right = PlayerController::Build(p2, -1);
+  left.Pool = &pool;
+  right.Pool = &pool;
+  players.SetActive(false);
+
+  host::Object& tutorial = canvas.AddChild("PanelTutorial");
+  tutorial.Position = {kTutorialAt.x, kTutorialAt.y, -5};
+  host::Picture& tutorialBack = tutorial.AddPicture("UI/panel_small");
+  tutorialBack.Size = {760, 64};
+  tutorialBack.Tint = {0, 0, 0, 0.7f};
+  host::Object& tutorialText = AddLabel(tutorial, "Text", "", 28, {0, 0, -0.1f});
+  tutorial.SetActive(false);
+  host::Object& finger = AddCanvasPicture(canvas, "TutorialFinger", "UI/hand", {72, 72}, {-200, -60, -6});
+  finger.SetActive(false);
+
+  host::Object& popupRoot = canvas.AddChild("Popups");
+  popupRoot.Position.z = -30;
+  PopupNoticeController& notice = PopupNoticeController::Create(popupRoot);
+  PopupTutorialController& tutorialPopup = PopupTutorialController::Create(popupRoot);
+  PopupResultController& result = PopupResultController::Create(popupRoot);
+
   auto& game = canvas.AddChild("GameController").AddComponent<GameController>(table);
   game.ButtonBack = &back;
   game.PanelTraining = &training;
+  game.PanelPlayer = &players;
+  game.PlayerList[0] = &left;
+  game.PlayerList[1] = &right;
+  game.PanelTutorial = &tutorial;
+  game.TextTutorial = &tutorialText;
+  game.TutorialFinger = &finger;
+  game.PopupNotice = &notice;
+  game.PopupTutorial = &tutorialPopup;
+  game.PopupResult = &result;
   GameController* g = &game;
   back.AddButton([g] { g->OnButtonBack(); });
   rack.AddButton([g] { g->OnButtonTrainingRack(); });
@@ -216,7 +262,7 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
 void RegisterGameScene(host::Engine& engine, const GameSceneOptions& options) {
   host::SceneDef def;
   def.Preload = {"SfxBall", "SfxCushion", "SfxPocket", "SfxRack", "SfxCueWeak", "SfxCueStrong", "SfxTurn",
-                 "SfxShootNice", "SfxShootFoul", pic::Table(pic::kDefaultTable), pic::Table(pic::kDefaultTable) + "_rear",
+                 "SfxShootNice", "SfxShootFoul", "SfxPopup", "SfxWin", "SfxLose", "SfxClock", "SfxButton", pic::Table(pic::kDefaultTable), pic::Table(pic::kDefaultTable) + "_rear",
                  pic::kTray, pic::Cue(pic::kDefaultCue)};
   for (int i = 0; i < CPool::BALL_COUNT; ++i) def.Preload.push_back(pic::Ball(i));
   def.Build = [options](host::Scene& s) { BuildGameScene(s, options); };

@@ -33,6 +33,17 @@ inline constexpr const char* kButtonBack = "Canvas/ButtonBack";
 inline constexpr const char* kPanelTraining = "Canvas/PanelTraining";
 inline constexpr const char* kButtonRack = "Canvas/PanelTraining/ButtonRack";
 inline constexpr const char* kGameController = "Canvas/GameController";
+inline constexpr const char* kPanelPlayer = "Canvas/PanelPlayer";
+inline constexpr const char* kPlayer1 = "Canvas/PanelPlayer/Player1";
+inline constexpr const char* kPlayer2 = "Canvas/PanelPlayer/Player2";
+inline constexpr const char* kPanelTutorial = "Canvas/PanelTutorial";
+inline constexpr const char* kTutorialFinger = "Canvas/TutorialFinger";
+inline constexpr const char* kPopupNotice = "Canvas/Popups/PopupNotice";
+inline constexpr const char* kPopupTutorial = "Canvas/Popups/PopupTutorial";
+inline constexpr const char* kPopupResult = "Canvas/Popups/PopupResult";
+inline constexpr const char* kButtonRematch = "Canvas/Popups/PopupResult/ButtonRematch";
+inline constexpr const char* kButtonResultBack = "Canvas/Popups/PopupResult/ButtonBack";
+inline constexpr const char* kButtonTutorialOk = "Canvas/Popups/PopupTutorial/ButtonOk";
 }  // namespace paths
 
 }  // namespace match

@@ -173,7 +173,7 @@ void CShotRules::UpdateTurn(int TimeTurnSeconds, int CueId, int LevelForce, int 
   }
   if (View != nullptr) View->ResetShotControls();
   PlaySingle(ESfx::SfxTurn, 1.0);
-  if (&p != GameLogic->Me && Pool != nullptr && Pool->PoolMode == EPoolMode::Single1 && pc != nullptr &&
+  if ((&p != GameLogic->Me || BotPlaysEverySeat) && Pool != nullptr && Pool->PoolMode == EPoolMode::Single1 && pc != nullptr &&
       View != nullptr)
     View->CalculateBotShoot(*pc);
 }

@@ -80,6 +80,9 @@ class CShotRules {
   CPoolGame* GameLogic = nullptr;
   IShotRulesView* View = nullptr;
   int TimeTurn = TURN_TIME;
+  // Single1 lets the computer plan for the other seat only; the headless runner lets it plan for
+  // both.
+  bool BotPlaysEverySeat = false;
 
   // Notice texts.
   static constexpr const char* NOTICE_TURN = "'s turn";

@@ -1,0 +1,234 @@
+#include "popups/match_popups.h"
+
+#include <cmath>
+
+#include "host/log.h"
+#include "host/object.h"
+#include "host/scene.h"
+#include "host/settings.h"
+#include "model/app_links.h"
+#include "model/global.h"
+#include "net/packet_handler.h"
+#include "popups/popup_manager.h"
+#include "popups/splash_link.h"
+
+namespace {
+
+void SetLabel(host::Object* o, const std::string& text) {
+  if (o == nullptr) return;
+  if (host::Label* l = o->GetLabel()) l->Text = text;
+}
+
+void PlaySound(ESfx clip) {
+  if (ISoundManager::Instance) ISoundManager::Instance->PlaySingle(clip);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Notice
+
+PopupNoticeController& PopupNoticeController::Create(host::Object& parent) {
+  host::Object& obj = parent.AddChild("PopupNotice");
+  obj.Position = {0, 200, -40};
+  auto& back = obj.AddChild("Panel").AddPicture("UI/panel_small");
+  back.Size = {620, 80};
+  back.Tint = {0, 0, 0, 0.7f};
+  host::Object& content = obj.AddChild("Content");
+  content.Position = {0, 0, -0.1f};
+  content.AddLabel().FontSize = 28;
+  auto& tween = obj.AddComponent<host::UiTween>();
+  tween.DeactivateWhenClosed = true;
+  tween.Duration = 0.2f;
+  auto& notice = obj.AddComponent<PopupNoticeController>();
+  obj.SetActive(false);
+  return notice;
+}
+
+void PopupNoticeController::Awake() {
+  PopupController::Awake();
+  TweenToShow = TweenToHide = AnimShowHide;
+}
+
+void PopupNoticeController::Show(const std::string& Text, float Time) {
+  SetText(Content, Text);
+  GetObject().SetActive(true);
+  if (TweenToShow) {
+    TweenToShow->SetState(0);
+    TweenToShow->Play();
+  }
+  // At least one frame on screen, so a zero or bad time still closes by itself.
+  TimeLeft = std::isfinite(Time) && Time > 0 ? Time : 1e-6f;
+  host::TracePopup(GetObject().Name(), Text);
+}
+
+void PopupNoticeController::Hide() {
+  TimeLeft = 0;
+  if (!GetObject().ActiveSelf()) return;
+  if (TweenToHide) {
+    TweenToHide->SetState(1);
+    TweenToHide->Play();
+  } else {
+    GetObject().SetActive(false);
+  }
+}
+
+void PopupNoticeController::Update(float frameTime) {
+  if (TimeLeft <= 0) return;
+  if (std::isfinite(frameTime) && frameTime > 0) TimeLeft -= frameTime;
+  if (TimeLeft <= 0) Hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tutorial
+
+PopupTutorialController& PopupTutorialController::Create(host::Object& parent) {
+  popups::PopupLayout layout;
+  layout.PanelSize = {760, 400};
+  auto& popup = popups::CreatePopup<PopupTutorialController>(parent, "PopupTutorial", layout);
+  popups::AddPopupButton(popup.GetObject(), "ButtonOk", "OK", {0, -130}, [p = &popup] { p->OnButtonClose(); });
+  popup.GetObject().SetActive(false);
+  return popup;
+}
+
+void PopupTutorialController::ShowFx(const std::string& Text, const std::string& TitleText, int NewStep) {
+  Step = NewStep;
+  open_ = true;
+  PopupController::ShowFx(Text, TitleText);
+}
+
+void PopupTutorialController::OnButtonClose() {
+  if (!open_) return;
+  open_ = false;
+  if (Step == 3) {
+    host::Settings().SetInt(KEY_TUTORIAL_COMPLETED, 1);
+    if (ISplashLink::Instance) {
+      if (PopupManager::Instance) PopupManager::Instance->ShowPopupWaiting();
+      ISplashLink::Instance->SetIsLogined(false);
+    } else if (ISceneLoader::Instance) {
+      // A replay from the command line has no sign-in to start: back home.
+      ISceneLoader::Instance->LoadScene("Home");
+    } else {
+      host::LoadScene("Home");
+    }
+  } else if (Step == 1) {
+    if (OnShowTutorialCue) OnShowTutorialCue();
+  }
+  HideFx();
+}
+
+void PopupTutorialController::Hide() {
+  open_ = false;
+  PopupController::Hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Result
+
+PopupResultController& PopupResultController::Create(host::Object& parent) {
+  popups::PopupLayout layout;
+  layout.PanelSize = {820, 460};
+  layout.HasClose = false;
+  host::Object& obj = popups::BuildPopupObject(parent, "PopupResult", layout);
+  host::Object& glow = obj.AddChild("Glow");
+  glow.AddPicture("UI/glow").Size = {220, 220};
+  glow.Position.z = -0.05f;
+  host::Object& win = obj.AddChild("Win");
+  win.AddLabel("WINNER").FontSize = 30;
+  win.GetLabel()->Tint = {1, 0.85f, 0.3f, 1};
+  win.Position.z = -0.1f;
+  for (int i = 0; i < 2; ++i) {
+    host::Object& line = obj.AddChild(i == 0 ? "Player1" : "Player2");
+    line.Position = {i == 0 ? -200.0f : 200.0f, 60, -0.1f};
+    line.AddLabel().FontSize = 30;
+  }
+  host::Object& rematch = popups::AddPopupButton(obj, "ButtonRematch", "REMATCH", {-150, -150}, nullptr);
+  host::Object& back = popups::AddPopupButton(obj, "ButtonBack", "BACK", {150, -150}, nullptr);
+  auto& popup = obj.AddComponent<PopupResultController>();
+  rematch.GetButton()->OnClick = [p = &popup] { p->OnButtonRematch(); };
+  back.GetButton()->OnClick = [p = &popup] { p->OnButtonBack(); };
+  // Hidden from the start (a start-time hide would run only at the first showing, after the
+  // buttons had been shown).
+  popup.HideButtons();
+  obj.SetActive(false);
+  return popup;
+}
+
+void PopupResultController::Awake() {
+  PopupController::Awake();
+  host::Object& obj = GetObject();
+  ButtonRematch = obj.Find("ButtonRematch");
+  ButtonBack = obj.Find("ButtonBack");
+  TextRematch = ButtonRematch ? ButtonRematch->Find("Text") : nullptr;
+  Win = obj.Find("Win");
+  Glow = obj.Find("Glow");
+  TextPlayer[0] = obj.Find("Player1");
+  TextPlayer[1] = obj.Find("Player2");
+}
+
+void PopupResultController::SetPlayers(const std::string& Own, const std::string& Other) {
+  SetLabel(TextPlayer[0], Own);
+  SetLabel(TextPlayer[1], Other);
+}
+
+void PopupResultController::Show(bool WinFlag, bool IsExit) {
+  IsWin = WinFlag;
+  // The badge and glow over the winner's side.
+  if (Win) Win->Position = {WinFlag ? -200.0f : 200.0f, 130, Win->Position.z};
+  if (Glow) Glow->Position = {WinFlag ? -200.0f : 200.0f, 60, Glow->Position.z};
+  HideButtons();
+  PopupController::ShowFx(IsExit ? "Quit game" : "", WinFlag ? "YOU WIN" : "YOU LOSE");
+  PlaySound(WinFlag ? ESfx::SfxWin : ESfx::SfxLose);
+}
+
+void PopupResultController::ShowButtons() {
+  Timeout = BUTTON_TIMEOUT;
+  buttonsShown_ = true;
+  if (ButtonRematch) ButtonRematch->SetActive(true);
+  if (ButtonBack) ButtonBack->SetActive(true);
+}
+
+void PopupResultController::HideButtons() {
+  Timeout = 0;
+  buttonsShown_ = false;
+  if (ButtonRematch) ButtonRematch->SetActive(false);
+  if (ButtonBack) ButtonBack->SetActive(false);
+}
+
+void PopupResultController::Hide() {
+  Timeout = 0;
+  PopupController::Hide();
+}
+
+void PopupResultController::OnButtonRematch() {
+  if (!buttonsShown_) return;
+  HideButtons();
+  if (CGlobal::PoolMode == EPoolMode::Online) {
+    CPacketHandler::Instance().RequestReady();
+    return;
+  }
+  Hide();
+  if (OnRematch) OnRematch();
+}
+
+void PopupResultController::OnButtonBack() {
+  if (!buttonsShown_) return;
+  HideButtons();
+  if (CGlobal::PoolMode == EPoolMode::Online) {
+    CPacketHandler::Instance().RequestQuitGame();
+    return;
+  }
+  if (OnBack) OnBack();
+}
+
+void PopupResultController::Update(float frameTime) {
+  if (Glow) Glow->Rotation -= 50 * (std::isfinite(frameTime) ? frameTime : 0.0f);
+  if (Timeout <= 0) return;
+  if (std::isfinite(frameTime) && frameTime > 0) Timeout -= frameTime;
+  if (Timeout <= 0) {
+    Timeout = 0;
+    SetLabel(TextRematch, "REMATCH");
+  } else {
+    SetLabel(TextRematch, "REMATCH(" + std::to_string(static_cast<int>(Timeout)) + ")");
+  }
+}

@@ -41,6 +41,7 @@ struct Label {
   Color Tint;
   Align Alignment = Align::Center;
   bool Visible = true;
+  float WrapWidth = 0;        // local units; > 0 breaks the text into lines no wider than this
 };
 
 // A click is a press and a release on the same button while it is interactable.

@@ -232,6 +232,7 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
   tutorialBack.Size = {760, 64};
   tutorialBack.Tint = {0, 0, 0, 0.7f};
   host::Object& tutorialText = AddLabel(tutorial, "Text", "", 28, {0, 0, -0.1f});
+  tutorialText.GetLabel()->WrapWidth = 740;
   tutorial.SetActive(false);
   host::Object& finger = AddCanvasPicture(canvas, "TutorialFinger", "UI/hand", {72, 72}, {-200, -60, -6});
   finger.SetActive(false);

@@ -36,7 +36,9 @@ PopupNoticeController& PopupNoticeController::Create(host::Object& parent) {
   back.Tint = {0, 0, 0, 0.7f};
   host::Object& content = obj.AddChild("Content");
   content.Position = {0, 0, -0.1f};
-  content.AddLabel().FontSize = 28;
+  auto& text = content.AddLabel();
+  text.FontSize = 28;
+  text.WrapWidth = 600;
   auto& tween = obj.AddComponent<host::UiTween>();
   tween.DeactivateWhenClosed = true;
   tween.Duration = 0.2f;

@@ -92,7 +92,9 @@ host::Object& BuildPopupObject(host::Object& parent, const std::string& Name, co
   if (Layout.HasContent) {
     host::Object& content = obj.AddChild("Content");
     content.Position = {0, 10, 0};
-    content.AddLabel().FontSize = 26;
+    auto& text = content.AddLabel();
+    text.FontSize = 26;
+    text.WrapWidth = Layout.PanelSize.x - 80;
   }
   if (Layout.HasClose) {
     host::Object& close = obj.AddChild("ButtonClose");

@@ -251,7 +251,7 @@ class SdlBackend : public Backend {
       if (alpha <= 0) continue;
       if (Picture* p = o->GetPicture(); p && p->Visible) DrawPicture(*p, m, alpha);
       if (InputField* in = o->GetInputField()) DrawInput(*o, *in, m, alpha);
-      if (Label* l = o->GetLabel(); l && l->Visible) DrawText(l->Text, l->FontSize, l->Tint, l->Alignment, m, alpha);
+      if (Label* l = o->GetLabel(); l && l->Visible) DrawText(l->Text, l->FontSize, l->Tint, l->Alignment, m, alpha, l->WrapWidth);
     }
     if (window_) SDL_RenderPresent(renderer_);
   }
@@ -526,8 +526,10 @@ class SdlBackend : public Backend {
                        nullptr, 0);
   }
 
-  const Tex* TextTexture(const std::string& text, int px) {
-    std::string key = std::to_string(px) + '\x1f' + text;
+  // wrapPx > 0 breaks the text into lines of at most that many pixels, aligned as `align`.
+  const Tex* TextTexture(const std::string& text, int px, int wrapPx = 0, Align align = Align::Center) {
+    std::string key = std::to_string(px) + '\x1f' + std::to_string(wrapPx) + '\x1f' +
+                      std::to_string(static_cast<int>(align)) + '\x1f' + text;
     auto it = texts_.find(key);
     if (it != texts_.end()) return &it->second;
     if (texts_.size() > 600) {  // labels that count every frame must not grow this forever
@@ -536,7 +538,16 @@ class SdlBackend : public Backend {
     }
     TTF_Font* f = Font(px);
     if (!f) return nullptr;
-    SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* s = nullptr;
+    if (wrapPx > 0) {
+      TTF_SetFontWrappedAlign(f, align == Align::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                 : align == Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                         : TTF_WRAPPED_ALIGN_CENTER);
+      s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                         static_cast<Uint32>(wrapPx));
+    } else {
+      s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+    }
     Tex t;
     if (s) {
       t.tex = SDL_CreateTextureFromSurface(renderer_, s);
@@ -547,13 +558,17 @@ class SdlBackend : public Backend {
     return &(texts_[key] = t);
   }
 
-  void DrawText(const std::string& text, float size, const Color& tint, Align align, const Affine& m, float alpha) {
+  void DrawText(const std::string& text, float size, const Color& tint, Align align, const Affine& m, float alpha,
+                float wrapWidth = 0) {
     if (text.empty()) return;
     float pxPerUnit = AxisLength(m.c, m.d);
     int px = static_cast<int>(std::lround(size * pxPerUnit));
     if (px < 4) return;
     std::string shown = text.size() > 1000 ? text.substr(0, 1000) : text;
-    const Tex* t = TextTexture(shown, px);
+    // A non-finite or absurd wrap width draws the text on one line.
+    const float wrap = wrapWidth * pxPerUnit;
+    const int wrapPx = std::isfinite(wrap) && wrap >= 1 && wrap < 100000 ? static_cast<int>(wrap) : 0;
+    const Tex* t = TextTexture(shown, px, wrapPx, align);
     if (!t || !t->tex) return;
     SDL_Color c = ToColor(tint, alpha);
     SDL_SetTextureColorMod(t->tex, c.r, c.g, c.b);

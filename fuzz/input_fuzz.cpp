@@ -140,7 +140,7 @@ void RunActions(FuzzedDataProvider& in, host::Engine& engine) {
   float played = 0;
   for (int n = 0; n < kMaxActions && in.remaining_bytes() > 0; ++n) {
     const int pointer = in.ConsumeBool() ? 0 : 1;
-    switch (in.ConsumeIntegralInRange<int>(0, 7)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 9)) {
       case 0:
         engine.InputPress(Position(in, engine), pointer);
         break;
@@ -152,9 +152,43 @@ void RunActions(FuzzedDataProvider& in, host::Engine& engine) {
         engine.InputRelease(Position(in, engine), pointer);
         break;
       case 4: {
-        constexpr host::Key kKeys[] = {host::Key::Back, host::Key::Left, host::Key::Right, host::Key::Up, host::Key::Down};
+        // Back leaves the table, so it comes less often than the aiming keys.
+        constexpr host::Key kKeys[] = {host::Key::Left, host::Key::Right, host::Key::Up, host::Key::Down, host::Key::Back};
         const host::Key key = kKeys[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kKeys) - 1)];
-        engine.InputKey(key, in.ConsumeBool());
+        const bool shift = in.ConsumeBool();
+        if (key != host::Key::Back || in.ConsumeBool()) engine.InputKey(key, shift);
+        break;
+      }
+      case 6: {
+        // A stroke: the power bar pulled down by some share of its travel (or past it) and let go.
+        host::Object* bar = engine.FindObject(match::paths::kForceBar);
+        if (!bar) break;
+        host::Vec2 at = engine.ScreenPositionOf(*bar);
+        at.y -= 30;
+        engine.InputPress(at, pointer);
+        engine.Frame(kFrame);
+        const float pull = in.ConsumeFloatingPointInRange<float>(-50, 600);
+        engine.InputDrag({at.x, at.y - pull / 2}, pointer);
+        engine.Frame(kFrame);
+        engine.InputDrag({at.x, at.y - pull}, pointer);
+        engine.Frame(kFrame);
+        engine.InputRelease({at.x, at.y - pull}, pointer);
+        break;
+      }
+      case 7: {
+        // A drag from the cue ball (ball in hand) or around it (aiming) to a point of the table.
+        match::PoolTable* table = match::PoolTable::Instance;
+        host::Scene* scene = engine.ActiveScene();
+        if (!table || !scene) break;
+        const CVector3& q = table->Pool().BallList[0].Position;
+        const float r = in.ConsumeBool() ? 0.0f : 4.0f, a = in.ConsumeFloatingPointInRange<float>(0, 6.3f);
+        const host::Vec2 from = scene->Camera().WorldToScreen(
+            {static_cast<float>(q.x) + r * std::cos(a), static_cast<float>(q.y) + r * std::sin(a)});
+        engine.InputPress(from, pointer);
+        engine.Frame(kFrame);
+        engine.InputDrag(Position(in, engine), pointer);
+        engine.Frame(kFrame);
+        engine.InputRelease(Position(in, engine), pointer);
         break;
       }
       case 5: {
@@ -165,7 +199,7 @@ void RunActions(FuzzedDataProvider& in, host::Engine& engine) {
       default: {
         // A wait: a frame or two, or a longer stretch in coarse frames (the fixed steps all run).
         const int kind = in.ConsumeIntegralInRange<int>(0, 3);
-        float t = kind == 0 ? kFrame : kind == 1 ? 2 * kFrame : in.ConsumeFloatingPointInRange<float>(0.05f, 3.0f);
+        float t = kind == 0 ? kFrame : kind == 1 ? 2 * kFrame : in.ConsumeFloatingPointInRange<float>(0.05f, 8.0f);
         if (played + t > kMaxGameTime) t = kFrame;
         played += t;
         if (t <= 2 * kFrame) {

@@ -69,6 +69,11 @@ void CPool::StartReplay() {
     physics::Log("Id = " + std::to_string(rec.Id) + " x = " + FormatDouble(rec.x) + " y = " + FormatDouble(rec.y) +
                  " Alive = " + std::to_string(rec.AliveFlag));
     if (rec.AliveFlag == 1 && (rec.Id == 0 || rec.Id == 2 || rec.Id == 5)) {
+      // A broken number in the file would put the ball nowhere and poison every contact test.
+      if (!std::isfinite(rec.x) || !std::isfinite(rec.y)) {
+        physics::Log("Replay: ball " + std::to_string(rec.Id) + " has no finite position; left where it is");
+        continue;
+      }
       CBall& b = BallList[static_cast<std::size_t>(rec.Id)];
       b.Reset();
       b.SetAlive();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <set>
 
 #include "fakes.h"
@@ -361,6 +363,28 @@ TEST(Replay, RecordedShotPlacesBallsZeroTwoAndFiveOnly) {
   EXPECT_EQ(cut.BallList[0].Position, CVector3(-5, -1, 0));
   EXPECT_EQ(cut.GetPoolState(), EPoolState::None);
   EXPECT_FALSE(cut.BallList[0].IsMoving());
+}
+
+TEST(Replay, RecordedShotWithBrokenNumbersLeavesEveryBallFinite) {
+  // Found by fuzzing the replay: NaN and infinite coordinates and force in a file with a sound layout.
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  RecordedShot shot;
+  shot.Records = {{0, nan, -1, 1}, {2, 3, inf, 1}, {5, 1, -3, 1}};
+  shot.fx = nan;
+  shot.fy = 0;
+  CPool pool(ShippedLayout());
+  pool.PoolMode = EPoolMode::Replay;
+  pool.InitBall8();
+  const CVector3 ball0 = pool.BallList[0].Position, ball2 = pool.BallList[2].Position;
+  pool.DataAsset = EncodeRecordedShot(shot);
+  pool.Start();
+  EXPECT_EQ(pool.BallList[0].Position, ball0);
+  EXPECT_EQ(pool.BallList[2].Position, ball2);
+  EXPECT_EQ(pool.BallList[5].Position, CVector3(1, -3, 0));  // the sound record still applies
+  for (int i = 0; i < 240; ++i) pool.Tick();
+  for (const CBall& b : pool.BallList)
+    EXPECT_TRUE(std::isfinite(b.Position.x) && std::isfinite(b.Position.y)) << b.Id;
+  EXPECT_FALSE(pool.BallList[0].IsMoving());
 }
 
 }  // namespace

@@ -12,7 +12,6 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr Rgba kWhite{1, 1, 1, 1};
-constexpr Rgba kInk = Hex(0x1B2030);
 
 // A glossy shape: vertical gradient, darker rim, light sheen over the upper half, soft drop shadow.
 template <class Sdf>

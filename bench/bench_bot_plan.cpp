@@ -2,36 +2,22 @@
 // table after the break, where more balls are in sight.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
+#include "bench_common.h"
 #include "bot/bot.h"
 #include "physics/pool.h"
 #include "physics/shot_runner.h"
-#include "physics/table_layout.h"
 
 namespace {
 
-const TableLayout& Layout() {
-  static const TableLayout layout = [] {
-    const TableLayoutResult r = LoadTableLayout(DefaultTableLayoutPath(RACKMOOR_DATA_DIR));
-    if (!r.Ok) {
-      std::fprintf(stderr, "%s\n", r.Error.c_str());
-      std::exit(1);
-    }
-    return r.Layout;
-  }();
-  return layout;
-}
-
 std::unique_ptr<CPool> Racked(bool broken) {
-  auto pool = std::make_unique<CPool>(Layout());
+  auto pool = std::make_unique<CPool>(bench::Layout());
   pool->PoolMode = EPoolMode::Single1;
   pool->Start();
   shot_runner::RackWithSeed(*pool, 7);
   if (broken) {
-    shot_runner::Strike(*pool, CVector3(CPool::MAX_SHOT_SPEED, 0.0, 0.0));
+    shot_runner::Strike(*pool, bench::kBreak);
     shot_runner::RunUntilShotEnds(*pool);
     pool->RestoreBall0();
   }

@@ -1,6 +1,7 @@
 // Economy family: cue and table shop, gold updates, free gold, quests, mail. Every purchase,
 // selection and claim is the server's decision: the client applies the answer, never its own guess.
 #include <string>
+#include <vector>
 
 #include "model/common.h"
 #include "model/lobby.h"
@@ -32,6 +33,47 @@ ShopAnswer ReadShopAnswer(CPacket& p) {
   a.Result = p.ReadInt();
   a.Text = p.ReadString(MAX_MAIL_LENGTH);
   a.ItemId = p.ReadInt();
+  return a;
+}
+
+// A purchase answer (head, price, gold after the purchase) for the cue (Shop 0) or table (Shop 1)
+// list. Purchases are offered only by the home scene, so only the home screen is refreshed.
+template <class Item>
+void ApplyPurchase(CPacket& Packet, std::vector<Item>& Items, int Shop, const char* Title) {
+  Packet.Pos = 0;
+  NetLinks::HideAllPopups();
+  const ShopAnswer a = ReadShopAnswer(Packet);
+  Packet.ReadDouble();
+  const double gold = Packet.ReadDouble();
+  if (a.Result == 0) {
+    CLobby::Instance().Me.Gold = gold;
+    for (Item& i : Items)
+      if (i.Id == a.ItemId) i.Owned = true;
+    if (IHomeScreen::Instance) {
+      HomeRefreshProfile();
+      if (IPopupCues::Instance) IPopupCues::Instance->UpdateInfo(Shop);
+    }
+  }
+  NetLinks::ShowPopupOk(a.Text, Title);
+}
+
+// A selection answer: on success the chosen item becomes the only selected one of Items (and is
+// stored in *Chosen where given) and the screens that list items are refreshed. The caller shows
+// the answer's text.
+template <class Item>
+ShopAnswer ApplySelection(CPacket& Packet, std::vector<Item>& Items, int* Chosen = nullptr) {
+  Packet.Pos = 0;
+  NetLinks::HideAllPopups();
+  const ShopAnswer a = ReadShopAnswer(Packet);
+  if (a.Result == 0) {
+    if (Chosen) *Chosen = a.ItemId;
+    for (Item& i : Items) i.Selected = i.Id == a.ItemId;
+    if (IHomeScreen::Instance) {
+      HomeRefreshProfile();
+      if (IPopupCues::Instance) IPopupCues::Instance->UpdateInfo();
+    }
+    if (IPopupCueTable::Instance) IPopupCueTable::Instance->UpdateInfo();
+  }
   return a;
 }
 
@@ -81,75 +123,23 @@ void CPacketHandler::ProcessBiaTables(CPacket& Packet) {
   OpenShop(1);
 }
 
-// Purchases are offered only by the home scene, so their answers refresh only the home screen.
 void CPacketHandler::ProcessBiaBuyCue(CPacket& Packet) {
-  Packet.Pos = 0;
-  NetLinks::HideAllPopups();
-  const ShopAnswer a = ReadShopAnswer(Packet);
-  Packet.ReadDouble();
-  const double gold = Packet.ReadDouble();
-  if (a.Result == 0) {
-    CLobby& lobby = CLobby::Instance();
-    lobby.Me.Gold = gold;
-    for (CCueInfo& c : lobby.CueList)
-      if (c.Id == a.ItemId) c.Owned = true;
-    if (IHomeScreen::Instance) {
-      HomeRefreshProfile();
-      if (IPopupCues::Instance) IPopupCues::Instance->UpdateInfo(0);
-    }
-  }
-  NetLinks::ShowPopupOk(a.Text, "Shopping");
+  ApplyPurchase(Packet, CLobby::Instance().CueList, 0, "Shopping");
 }
 
 void CPacketHandler::ProcessBiaBuyTable(CPacket& Packet) {
-  Packet.Pos = 0;
-  NetLinks::HideAllPopups();
-  const ShopAnswer a = ReadShopAnswer(Packet);
-  Packet.ReadDouble();
-  const double gold = Packet.ReadDouble();
-  if (a.Result == 0) {
-    CLobby& lobby = CLobby::Instance();
-    lobby.Me.Gold = gold;
-    for (CTableInfo& t : lobby.TableList)
-      if (t.Id == a.ItemId) t.Owned = true;
-    if (IHomeScreen::Instance) {
-      HomeRefreshProfile();
-      if (IPopupCues::Instance) IPopupCues::Instance->UpdateInfo(1);
-    }
-  }
-  NetLinks::ShowPopupOk(a.Text, "Buy Table");
+  ApplyPurchase(Packet, CLobby::Instance().TableList, 1, "Buy Table");
 }
 
 void CPacketHandler::ProcessBiaSelectCue(CPacket& Packet) {
-  Packet.Pos = 0;
-  NetLinks::HideAllPopups();
-  const ShopAnswer a = ReadShopAnswer(Packet);
-  if (a.Result == 0) {
-    for (CCueInfo& c : CLobby::Instance().CueList) c.Selected = c.Id == a.ItemId;
-    if (IHomeScreen::Instance) {
-      HomeRefreshProfile();
-      if (IPopupCues::Instance) IPopupCues::Instance->UpdateInfo();
-    }
-    if (IPopupCueTable::Instance) IPopupCueTable::Instance->UpdateInfo();
-  }
+  const ShopAnswer a = ApplySelection(Packet, CLobby::Instance().CueList);
   NetLinks::ShowPopupOk(a.Text, a.Result == 0 ? "Select Cue" : "Cue");
 }
 
 void CPacketHandler::ProcessBiaSelectTable(CPacket& Packet) {
-  Packet.Pos = 0;
-  NetLinks::HideAllPopups();
-  const ShopAnswer a = ReadShopAnswer(Packet);
-  if (a.Result == 0) {
-    CLobby& lobby = CLobby::Instance();
-    lobby.Me.TableId = a.ItemId;
-    for (CTableInfo& t : lobby.TableList) t.Selected = t.Id == a.ItemId;
-    if (IHomeScreen::Instance) {
-      HomeRefreshProfile();
-      if (IPopupCues::Instance) IPopupCues::Instance->UpdateInfo();
-    }
-    if (IPopupCueTable::Instance) IPopupCueTable::Instance->UpdateInfo();
-    if (IGameScreen::Instance) IGameScreen::Instance->UpdateTable();
-  }
+  CLobby& lobby = CLobby::Instance();
+  const ShopAnswer a = ApplySelection(Packet, lobby.TableList, &lobby.Me.TableId);
+  if (a.Result == 0 && IGameScreen::Instance) IGameScreen::Instance->UpdateTable();
   NetLinks::ShowPopupOk(a.Text, "Select Table");
 }
 

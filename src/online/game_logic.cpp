@@ -104,33 +104,24 @@ int CGameLogic::StartChair(const CGameClient* GameClient) const {
   return -1;
 }
 
-CGameClient* CGameLogic::GetNextClient(const CGameClient* GameClient) {
+CGameClient* CGameLogic::WalkSeats(const CGameClient* GameClient, int Step, bool SkipOwnSeatWhileWatching) {
   int n = static_cast<int>(GameClientList.size());
   if (MaxClient < n) n = MaxClient;
   if (n <= 1) return nullptr;
   int start = StartChair(GameClient);
   if (start < 0 || start >= n) return nullptr;
   for (int k = 1; k < n; ++k) {
-    CGameClient& c = GameClientList[static_cast<std::size_t>((start + k) % n)];
+    CGameClient& c = GameClientList[static_cast<std::size_t>((start + Step * k + n) % n)];
     if (!c.InUse) continue;
-    if (IsViewer && &c == Me) continue;
+    if (SkipOwnSeatWhileWatching && IsViewer && &c == Me) continue;
     return &c;
   }
   return nullptr;
 }
 
-CGameClient* CGameLogic::GetPrevClient(const CGameClient* GameClient) {
-  int n = static_cast<int>(GameClientList.size());
-  if (MaxClient < n) n = MaxClient;
-  if (n <= 1) return nullptr;
-  int start = StartChair(GameClient);
-  if (start < 0 || start >= n) return nullptr;
-  for (int k = 1; k < n; ++k) {
-    CGameClient& c = GameClientList[static_cast<std::size_t>((start - k + n) % n)];
-    if (c.InUse) return &c;
-  }
-  return nullptr;
-}
+CGameClient* CGameLogic::GetNextClient(const CGameClient* GameClient) { return WalkSeats(GameClient, 1, true); }
+
+CGameClient* CGameLogic::GetPrevClient(const CGameClient* GameClient) { return WalkSeats(GameClient, -1, false); }
 
 void CGameLogic::SetTurn(CGameClient* GameClient) {
   if (GameClient != nullptr && ChairOf(GameClient) < 0) return;

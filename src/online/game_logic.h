@@ -78,4 +78,7 @@ class CGameLogic {
 
  private:
   int StartChair(const CGameClient* GameClient) const;
+  // The first seat in use walking from GameClient's chair Step (+1 or -1) chairs at a time,
+  // passing over the own seat while only watching where asked.
+  CGameClient* WalkSeats(const CGameClient* GameClient, int Step, bool SkipOwnSeatWhileWatching);
 };

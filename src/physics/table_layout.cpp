@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 #include "physics/geometry_checks.h"
@@ -22,16 +23,10 @@ struct Parser {
   }
 };
 
-bool ParseFloat(Parser& p, const std::string& tok, const char* field, float& out) {
-  const char* b = tok.data();
-  const char* e = b + tok.size();
-  const auto r = std::from_chars(b, e, out);
-  if (r.ec != std::errc() || r.ptr != e) return p.Fail(std::string(field) + ": not a number: \"" + tok + "\"");
-  if (!std::isfinite(out)) return p.Fail(std::string(field) + ": not a finite number: \"" + tok + "\"");
-  return true;
-}
-
-bool ParseDouble(Parser& p, const std::string& tok, const char* field, double& out) {
+// A finite float or double filling the whole token.
+template <class Number>
+bool ParseNumber(Parser& p, const std::string& tok, const char* field, Number& out) {
+  static_assert(std::is_floating_point_v<Number>);
   const char* b = tok.data();
   const char* e = b + tok.size();
   const auto r = std::from_chars(b, e, out);
@@ -106,7 +101,7 @@ TableLayoutResult ParseTableLayout(const std::string& text, const std::string& n
       if (ok && haveEdge[static_cast<std::size_t>(i)]) ok = p.Fail("edge " + t[1] + " given twice");
       if (ok) {
         auto& e = L.Edges[static_cast<std::size_t>(i)];
-        ok = ParseFloat(p, t[2], "edge x", e.x) && ParseFloat(p, t[3], "edge y", e.y);
+        ok = ParseNumber(p, t[2], "edge x", e.x) && ParseNumber(p, t[3], "edge y", e.y);
         haveEdge[static_cast<std::size_t>(i)] = true;
         ++edgeCount;
       }
@@ -115,16 +110,16 @@ TableLayoutResult ParseTableLayout(const std::string& text, const std::string& n
       if (ok && haveHole[static_cast<std::size_t>(i)]) ok = p.Fail("hole " + t[1] + " given twice");
       if (ok) {
         auto& h = L.Holes[static_cast<std::size_t>(i)];
-        ok = ParseFloat(p, t[2], "hole x", h.x) && ParseFloat(p, t[3], "hole y", h.y) &&
-             ParseDouble(p, t[4], "hole radius", h.Radius);
+        ok = ParseNumber(p, t[2], "hole x", h.x) && ParseNumber(p, t[3], "hole y", h.y) &&
+             ParseNumber(p, t[4], "hole radius", h.Radius);
         haveHole[static_cast<std::size_t>(i)] = true;
       }
     } else if (kw == "tuning") {
       ok = expect(5, "tuning FRICTION THRESHOLD BOUNCING INERTIAL");
       if (ok && haveTuning) ok = p.Fail("\"tuning\" given twice");
       if (ok) {
-        ok = ParseDouble(p, t[1], "friction", common.Friction) && ParseDouble(p, t[2], "threshold velocity", common.ThresholdVelocity) &&
-             ParseDouble(p, t[3], "bouncing", common.Bouncing) && ParseDouble(p, t[4], "inertial", common.Inertial);
+        ok = ParseNumber(p, t[1], "friction", common.Friction) && ParseNumber(p, t[2], "threshold velocity", common.ThresholdVelocity) &&
+             ParseNumber(p, t[3], "bouncing", common.Bouncing) && ParseNumber(p, t[4], "inertial", common.Inertial);
         haveTuning = true;
       }
     } else if (kw == "ball-tuning") {
@@ -133,8 +128,8 @@ TableLayoutResult ParseTableLayout(const std::string& text, const std::string& n
       if (ok && haveBallTuning[static_cast<std::size_t>(i)]) ok = p.Fail("ball-tuning " + t[1] + " given twice");
       if (ok) {
         auto& bt = L.Balls[static_cast<std::size_t>(i)];
-        ok = ParseDouble(p, t[2], "friction", bt.Friction) && ParseDouble(p, t[3], "threshold velocity", bt.ThresholdVelocity) &&
-             ParseDouble(p, t[4], "bouncing", bt.Bouncing) && ParseDouble(p, t[5], "inertial", bt.Inertial);
+        ok = ParseNumber(p, t[2], "friction", bt.Friction) && ParseNumber(p, t[3], "threshold velocity", bt.ThresholdVelocity) &&
+             ParseNumber(p, t[4], "bouncing", bt.Bouncing) && ParseNumber(p, t[5], "inertial", bt.Inertial);
         haveBallTuning[static_cast<std::size_t>(i)] = true;
       }
     } else if (kw == "ball") {
@@ -142,7 +137,7 @@ TableLayoutResult ParseTableLayout(const std::string& text, const std::string& n
       if (ok && haveBall[static_cast<std::size_t>(i)]) ok = p.Fail("ball " + t[1] + " given twice");
       if (ok) {
         auto& b = L.FreeLayout[static_cast<std::size_t>(i)];
-        ok = ParseFloat(p, t[2], "ball x", b.x) && ParseFloat(p, t[3], "ball y", b.y);
+        ok = ParseNumber(p, t[2], "ball x", b.x) && ParseNumber(p, t[3], "ball y", b.y);
         haveBall[static_cast<std::size_t>(i)] = true;
       }
     } else {

@@ -12,41 +12,29 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "net/common_bytes.h"
 #include "support/scripted_server.h"
-
-extern char** environ;
+#include "support/temp_env.h"
+#include "support/wire_fields.h"
 
 namespace {
 
 using testsupport::Bytes;
 using testsupport::Millis;
+using testsupport::ReadFile;
 using testsupport::ScriptedServer;
 
 const std::string kGame = std::string(RACKMOOR_BINARY_DIR) + "/rackmoor";
 constexpr const char* kPassword = "hb-Secret-7781";
 
-Bytes S(const std::string& s, std::size_t width) {
-  Bytes b(width, 0);
-  std::copy_n(s.begin(), std::min(s.size(), width), b.begin());
-  return b;
-}
-Bytes I(std::int32_t v) {
-  Bytes b(4);
-  CCommon::StoreInt(b.data(), v);
-  return b;
-}
-Bytes D(double v) {
-  Bytes b(8);
-  CCommon::StoreDouble(b.data(), v);
-  return b;
-}
-Bytes Ident() { return ScriptedServer::Concat({S("iOS", 10), I(1), S("1.0", 10), S("0", 50), S("iPhone", 50)}); }
+// Short names keep the long record layouts below readable.
+constexpr auto& S = testsupport::Fixed;
+constexpr auto& I = testsupport::Int;
+constexpr auto& D = testsupport::Double;
+constexpr auto& Ident = testsupport::Identification;
 
 Bytes LoginAccepted() {
   return ScriptedServer::Concat({I(0), I(42), I(9001), I(1), I(0), I(0), D(1000), S("dev_hb", 30), S("", 10), D(0),
@@ -56,30 +44,13 @@ Bytes LoginAccepted() {
                                  S("", 10)});
 }
 
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // One run of the game with its own environment; stopped with SIGTERM (as a load tool would).
 class GameProcess {
  public:
   GameProcess(const std::filesystem::path& home, int port) {
-    auto overridden = [](const std::string& v) {
-      for (const char* k : {"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=", "DBUS_SESSION_BUS_ADDRESS="})
-        if (v.rfind(k, 0) == 0) return true;
-      return false;
-    };
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (!overridden(*e)) env.emplace_back(*e);
-    env.push_back("HOME=" + home.string());
-    env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
-    env.push_back("XDG_DATA_HOME=" + (home / "data").string());
-    env.push_back("XDG_STATE_HOME=" + (home / "state").string());
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=");  // no Secret Service: the credential file is used
+    testsupport::EnvVars vars = testsupport::XdgHome(home);
+    vars.emplace_back("DBUS_SESSION_BUS_ADDRESS", "");  // no Secret Service: the credential file is used
+    std::vector<std::string> env = testsupport::EnvironmentWith(vars);
     std::vector<char*> envp;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
@@ -128,17 +99,13 @@ class GameProcess {
 class HeadlessSignInTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rackmoor-headless-XXXXXX").string();
-    home = ::mkdtemp(tmpl.data());
+    ASSERT_TRUE(tmp.Made());
     // A fresh install whose tutorial is done: no stored account, the next start signs in.
     std::filesystem::create_directories(home / "config/rackmoor");
     std::ofstream(home / "config/rackmoor/settings.json") << "{\"TutorialCompeleted\": 1}";
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-  }
-  std::filesystem::path home;
+  testsupport::TempDir tmp{"rackmoor-headless"};
+  const std::filesystem::path home = tmp.Path();
 };
 
 TEST_F(HeadlessSignInTest, RegistersOnTheFirstRunAndLogsInWithTheStoredAccountOnTheNext) {

@@ -7,33 +7,15 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "app/args.h"
 #include "app/sound_manager.h"
 #include "app/start_scene.h"
 #include "host/host.h"
+#include "support/temp_env.h"
 
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rackmoor-sound-XXXXXX").string();
-    char* d = ::mkdtemp(tmpl.data());
-    dir_ = d ? d : tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::filesystem::path File(const char* name) const { return dir_ / name; }
-
- private:
-  std::filesystem::path dir_;
-};
 
 // A quiet log and a fresh in-memory store for every test.
 class SoundManagerTest : public ::testing::Test {
@@ -190,7 +172,7 @@ void RegisterMusicScenes(host::Engine& engine) {
 }
 
 TEST_F(SoundManagerTest, MusicSwitchedOffStaysSilentAcrossScreensAndRestarts) {
-  TempDir dir;
+  const testsupport::TempDir dir("rackmoor-sound");
   auto file = dir.File("settings.json");
   host::InstallSettings(std::make_unique<host::SettingsStore>(file));
   {
@@ -247,7 +229,7 @@ TEST_F(SoundManagerTest, StoredValuesOutOfRangeOrOfTheWrongTypeAreBroughtIntoRan
       {R"({"VolumeMusic": 1, "VolumeSound": 0.3})", 1.0f, 0.3f},
   };
   for (const auto& c : cases) {
-    TempDir dir;
+    const testsupport::TempDir dir("rackmoor-sound");
     auto file = dir.File("settings.json");
     {
       std::FILE* f = std::fopen(file.c_str(), "w");

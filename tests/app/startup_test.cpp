@@ -4,12 +4,8 @@
 // where the password goes (credential store only; never the settings file or the log).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "app/args.h"
@@ -20,40 +16,31 @@
 #include "host/host.h"
 #include "model/global.h"
 #include "model/lobby.h"
-#include "net/common_bytes.h"
 #include "net/packet_handler.h"
 #include "net/socket.h"
 #include "online/net_link.h"
 #include "popups/popup_manager.h"
 #include "support/fake_links.h"
 #include "support/scripted_server.h"
+#include "support/temp_env.h"
+#include "support/wire_fields.h"
 
 namespace {
 
 using testsupport::Bytes;
 using testsupport::Millis;
 using testsupport::PumpUntil;
+using testsupport::ReadFile;
 using testsupport::RecordedFrame;
 using testsupport::ScriptedServer;
 
 constexpr const char* kPassword = "Zq-81!secretPw";
 
-Bytes S(const std::string& s, std::size_t width) {
-  Bytes b(width, 0);
-  std::copy_n(s.begin(), std::min(s.size(), width), b.begin());
-  return b;
-}
-Bytes I(std::int32_t v) {
-  Bytes b(4);
-  CCommon::StoreInt(b.data(), v);
-  return b;
-}
-Bytes D(double v) {
-  Bytes b(8);
-  CCommon::StoreDouble(b.data(), v);
-  return b;
-}
-Bytes Ident() { return ScriptedServer::Concat({S("iOS", 10), I(1), S("1.0", 10), S("0", 50), S("iPhone", 50)}); }
+// Short names keep the long record layouts below readable.
+constexpr auto& S = testsupport::Fixed;
+constexpr auto& I = testsupport::Int;
+constexpr auto& D = testsupport::Double;
+constexpr auto& Ident = testsupport::Identification;
 
 Bytes LoginResult(int result) {
   Bytes b = ScriptedServer::Concat({I(result), I(4711), I(880), I(3), I(10), I(0), D(5000), S("dev_77", 30), S("", 10),
@@ -66,18 +53,10 @@ Bytes LoginResult(int result) {
   return b;
 }
 
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rackmoor-startup-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
+    ASSERT_TRUE(tmp.Made());
     host::SetLogToStderr(false);
     host::SetTraceUi(true);
     ASSERT_TRUE(host::OpenLogFile(dir / "rackmoor.log"));
@@ -98,8 +77,6 @@ class StartupTest : public ::testing::Test {
     host::SetLogToStderr(true);
     host::InstallSettings(std::make_unique<host::SettingsStore>());
     host::InstallCredentials(host::MakeMemoryCredentialStore());
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
   // The game's own scenes and start scene, pointed at the scripted server.
@@ -147,7 +124,8 @@ class StartupTest : public ::testing::Test {
     ASSERT_TRUE(RunUntil([&] { return SceneName() == "Home"; }));
   }
 
-  std::filesystem::path dir;
+  testsupport::TempDir tmp{"rackmoor-startup"};
+  const std::filesystem::path dir = tmp.Path();
   ScriptedServer server;
   std::unique_ptr<host::Engine> engine;
 };

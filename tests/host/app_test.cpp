@@ -4,14 +4,12 @@
 #include <cstring>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include "app/args.h"
+#include "support/png_read.h"
 #include "test_env.h"
 
 namespace {
@@ -28,31 +26,23 @@ ProgramRun RunProgram(const std::string& program, const std::string& args, const
   int status = std::system(cmd.c_str());
   ProgramRun r;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream f(errFile);
-  std::stringstream s;
-  s << f.rdbuf();
-  r.err = s.str();
+  r.err = testsupport::ReadFile(errFile);
   return r;
 }
 
 // Distinct colours in a sample of the picture; a blank frame has one.
 int DistinctColours(const std::filesystem::path& png, int& width, int& height) {
-  SDL_Surface* raw = IMG_Load(png.c_str());
-  if (!raw) return 0;
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(raw);
-  if (!s) return 0;
-  width = s->w;
-  height = s->h;
+  const testsupport::PngImage image(png);
+  if (!image.Loaded()) return 0;
+  width = image.Width();
+  height = image.Height();
   std::set<std::uint32_t> colours;
-  for (int y = 0; y < s->h; y += 3)
-    for (int x = 0; x < s->w; x += 3) {
-      auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+  for (int y = 0; y < height; y += 3)
+    for (int x = 0; x < width; x += 3) {
       std::uint32_t px;
-      std::memcpy(&px, row + x * 4, 4);
+      std::memcpy(&px, image.Pixel(x, y), 4);
       colours.insert(px);
     }
-  SDL_FreeSurface(s);
   return static_cast<int>(colours.size());
 }
 
@@ -70,10 +60,8 @@ TEST(AppTest, ScreenshotOfTheGameIsWrittenAndNotBlank) {
   EXPECT_EQ(h, 720);
   EXPECT_NE(r.err.find("UI scene Home"), std::string::npos) << r.err;
   // The log file under the state directory got the same lines.
-  std::ifstream logFile(home.Dir() / "state/rackmoor/rackmoor.log");
-  std::stringstream s;
-  s << logFile.rdbuf();
-  EXPECT_NE(s.str().find("Screenshot: wrote"), std::string::npos);
+  const std::string log = testsupport::ReadFile(home.Dir() / "state/rackmoor/rackmoor.log");
+  EXPECT_NE(log.find("Screenshot: wrote"), std::string::npos);
 }
 
 TEST(AppTest, ScreenshotOfTheDemoIsNotBlank) {

@@ -7,32 +7,20 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "host/log.h"
+#include "support/temp_env.h"
 
 namespace hosttest {
 
 class TempHome {
  public:
   TempHome() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rackmoor-test-XXXXXX").string();
-    char* d = ::mkdtemp(tmpl.data());
-    dir_ = d ? d : tmpl;
-    ::setenv("HOME", dir_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+    for (const auto& [name, value] : testsupport::XdgHome(tmp_.Path())) ::setenv(name.c_str(), value.c_str(), 1);
   }
-  ~TempHome() {
-    std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const std::filesystem::path& Dir() const { return dir_; }
+  const std::filesystem::path& Dir() const { return tmp_.Path(); }
 
  private:
-  std::filesystem::path dir_;
+  testsupport::TempDir tmp_;
 };
 
 class LogCapture {

@@ -2,32 +2,19 @@
 // the same seed prints the same bytes, and faulty options are refused.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "support/run_command.h"
 
 namespace {
 
 const std::string kTool = std::string(RACKMOOR_BINARY_DIR) + "/tools/rackmoor-sim";
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = testsupport::CommandResult;
 
-Result RunTool(const std::string& args) {
-  const std::string cmd = kTool + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  Result r{-1, {}};
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  r.status = pclose(p);
-  return r;
-}
+Result RunTool(const std::string& args) { return testsupport::RunCommand(kTool + " " + args + " 2>&1"); }
 
 TEST(MatchRunner, SeededFramesFinishWithAWinnerAndRepeatExactly) {
   const Result a = RunTool("--match 5 --seed 1");

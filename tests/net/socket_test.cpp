@@ -11,38 +11,25 @@
 #include "host/settings.h"
 #include "model/global.h"
 #include "net/account_store.h"
-#include "net/common_bytes.h"
 #include "net/packet_handler.h"
 #include "net/socket.h"
 #include "online/pool_game.h"
 #include "support/fake_links.h"
 #include "support/scripted_server.h"
+#include "support/wire_fields.h"
 
 namespace {
 
 using testsupport::Bytes;
+using testsupport::Fixed;
+using testsupport::Identification;
+using testsupport::Int;
 using testsupport::Millis;
 using testsupport::PumpUntil;
 using testsupport::ScriptedServer;
 
 constexpr const char* kInterrupted = "Connection was interrupted. Please try again";
 constexpr const char* kCannotConnect = "Cannot connect to server";
-
-Bytes Fixed(const std::string& s, std::size_t width) {
-  Bytes b(width, 0);
-  std::copy_n(s.begin(), std::min(s.size(), width), b.begin());
-  return b;
-}
-
-Bytes Int(std::int32_t v) {
-  Bytes b(4);
-  CCommon::StoreInt(b.data(), v);
-  return b;
-}
-
-Bytes Identification() {
-  return ScriptedServer::Concat({Fixed("iOS", 10), Int(1), Fixed("1.0", 10), Fixed("0", 50), Fixed("iPhone", 50)});
-}
 
 struct Dispatched {
   int Id;

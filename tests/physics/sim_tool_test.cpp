@@ -1,33 +1,19 @@
 // rackmoor-sim as a user runs it: same input, same bytes; faulty input refused with a status.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "physics/shot_record.h"
+#include "support/run_command.h"
 
 namespace {
 
 const std::string kTool = std::string(RACKMOOR_BINARY_DIR) + "/tools/rackmoor-sim";
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = testsupport::CommandResult;
 
-Result RunTool(const std::string& args) {
-  const std::string cmd = kTool + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  Result r{-1, {}};
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  r.status = pclose(p);
-  return r;
-}
+Result RunTool(const std::string& args) { return testsupport::RunCommand(kTool + " " + args + " 2>&1"); }
 
 std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
   const std::string path = std::string(RACKMOOR_BINARY_DIR) + "/" + name;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <SDL.h>
@@ -288,8 +289,7 @@ class SdlBackend : public Backend {
       SDL_DestroyTexture(it->second.tex);
       textures_.erase(it);
     }
-    Rgba img{w, h, rgba};
-    textures_[name] = MakeTexture(img);
+    textures_[name] = MakeTexture(rgba.data(), w, h);
   }
 
   // ------------------------------------------------------------------------------------------
@@ -340,7 +340,9 @@ class SdlBackend : public Backend {
   struct Tex {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
+    long long used = 0;  // last frame a text texture was drawn
   };
+  static constexpr std::size_t kMaxTexts = 600;
 
   void OpenAudio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
@@ -377,16 +379,16 @@ class SdlBackend : public Backend {
     return id;
   }
 
-  Tex MakeTexture(const Rgba& img) {
+  Tex MakeTexture(const std::uint8_t* px, int w, int h) {
     Tex t;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(img.px.data()), img.w,
-                                                        img.h, 32, img.w * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(px), w, h, 32, w * 4,
+                                                        SDL_PIXELFORMAT_RGBA32);
     if (!s) return t;
     t.tex = SDL_CreateTextureFromSurface(renderer_, s);
     SDL_FreeSurface(s);
     if (t.tex) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
-    t.w = img.w;
-    t.h = img.h;
+    t.w = w;
+    t.h = h;
     return t;
   }
 
@@ -407,7 +409,7 @@ class SdlBackend : public Backend {
       Log("Picture: no picture named " + name + "; drawing a placeholder");
       img = Placeholder();
     }
-    return textures_[name] = MakeTexture(img);
+    return textures_[name] = MakeTexture(img.px.data(), img.w, img.h);
   }
 
 #if defined(RACKMOOR_HAVE_ART)
@@ -484,7 +486,8 @@ class SdlBackend : public Backend {
       v.tex_coord = {(lx - x0) / w, 1.0f - (ly - y0) / h};  // image row 0 is the top
       return v;
     };
-    std::vector<SDL_Vertex> verts;
+    std::vector<SDL_Vertex>& verts = verts_;  // reused: no allocation per picture per frame
+    verts.clear();
     if (p.Fill == FillMethod::Radial360 && p.FillAmount < 1) {
       float amount = std::clamp(p.FillAmount, 0.0f, 1.0f);
       if (amount <= 0) return;
@@ -492,17 +495,18 @@ class SdlBackend : public Backend {
       float cx = x0 + w / 2, cy = y0 + h / 2, hw = w / 2, hh = h / 2;
       float end = amount * 2 * kPi;
       float corner = std::atan2(hw, hh);
-      std::vector<float> angles{0};
+      float angles[6] = {0};
+      std::size_t count = 1;
       for (float c : {corner, kPi - corner, kPi + corner, 2 * kPi - corner})
-        if (c < end) angles.push_back(c);
-      angles.push_back(end);
+        if (c < end) angles[count++] = c;
+      angles[count++] = end;
       auto edge = [&](float a) {
         float dx = std::sin(a), dy = std::cos(a);
         float t = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f,
                            std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
         return Vec2{cx + dx * t, cy + dy * t};
       };
-      for (std::size_t i = 0; i + 1 < angles.size(); ++i) {
+      for (std::size_t i = 0; i + 1 < count; ++i) {
         Vec2 a = edge(angles[i]), b = edge(angles[i + 1]);
         verts.push_back(vert(cx, cy));
         verts.push_back(vert(a.x, a.y));
@@ -527,35 +531,54 @@ class SdlBackend : public Backend {
   }
 
   // wrapPx > 0 breaks the text into lines of at most that many pixels, aligned as `align`.
-  const Tex* TextTexture(const std::string& text, int px, int wrapPx = 0, Align align = Align::Center) {
-    std::string key = std::to_string(px) + '\x1f' + std::to_string(wrapPx) + '\x1f' +
-                      std::to_string(static_cast<int>(align)) + '\x1f' + text;
-    auto it = texts_.find(key);
-    if (it != texts_.end()) return &it->second;
-    if (texts_.size() > 600) {  // labels that count every frame must not grow this forever
-      for (auto& [k, t] : texts_) SDL_DestroyTexture(t.tex);
-      texts_.clear();
+  // Looked up for every label in every frame: the key is built in a reused buffer.
+  const Tex* TextTexture(std::string_view text, int px, int wrapPx, Align align) {
+    textKey_.clear();
+    textKey_ += std::to_string(px);
+    textKey_ += '\x1f';
+    textKey_ += std::to_string(wrapPx);
+    textKey_ += '\x1f';
+    textKey_ += static_cast<char>('0' + static_cast<int>(align));
+    textKey_ += '\x1f';
+    textKey_ += text;
+    auto it = texts_.find(textKey_);
+    if (it != texts_.end()) {
+      it->second.used = frame_;
+      return &it->second;
+    }
+    if (texts_.size() >= kMaxTexts) {
+      // Labels that count every frame must not grow this forever; what this frame shows stays.
+      for (auto k = texts_.begin(); k != texts_.end();) {
+        if (k->second.used == frame_) {
+          ++k;
+          continue;
+        }
+        SDL_DestroyTexture(k->second.tex);
+        k = texts_.erase(k);
+      }
     }
     TTF_Font* f = Font(px);
     if (!f) return nullptr;
+    const std::string utf8(text);
     SDL_Surface* s = nullptr;
     if (wrapPx > 0) {
       TTF_SetFontWrappedAlign(f, align == Align::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                  : align == Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                          : TTF_WRAPPED_ALIGN_CENTER);
-      s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
+      s = TTF_RenderUTF8_Blended_Wrapped(f, utf8.c_str(), SDL_Color{255, 255, 255, 255},
                                          static_cast<Uint32>(wrapPx));
     } else {
-      s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+      s = TTF_RenderUTF8_Blended(f, utf8.c_str(), SDL_Color{255, 255, 255, 255});
     }
     Tex t;
+    t.used = frame_;
     if (s) {
       t.tex = SDL_CreateTextureFromSurface(renderer_, s);
       t.w = s->w;
       t.h = s->h;
       SDL_FreeSurface(s);
     }
-    return &(texts_[key] = t);
+    return &texts_.emplace(textKey_, t).first->second;
   }
 
   void DrawText(const std::string& text, float size, const Color& tint, Align align, const Affine& m, float alpha,
@@ -564,7 +587,7 @@ class SdlBackend : public Backend {
     float pxPerUnit = AxisLength(m.c, m.d);
     int px = static_cast<int>(std::lround(size * pxPerUnit));
     if (px < 4) return;
-    std::string shown = text.size() > 1000 ? text.substr(0, 1000) : text;
+    const std::string_view shown = std::string_view(text).substr(0, 1000);
     // A non-finite or absurd wrap width draws the text on one line.
     const float wrap = wrapWidth * pxPerUnit;
     const int wrapPx = std::isfinite(wrap) && wrap >= 1 && wrap < 100000 ? static_cast<int>(wrap) : 0;
@@ -601,7 +624,9 @@ class SdlBackend : public Backend {
       float textW = 0;
       if (!in.Text.empty()) {
         float pxPerUnit = AxisLength(m.c, m.d);
-        if (const Tex* t = TextTexture(in.Text, static_cast<int>(std::lround(size * pxPerUnit))))
+        // The same key as the drawn text above, so it finds that texture instead of making another.
+        if (const Tex* t = TextTexture(std::string_view(in.Text).substr(0, 1000),
+                                       static_cast<int>(std::lround(size * pxPerUnit)), 0, Align::Left))
           textW = pxPerUnit > 0 ? t->w / pxPerUnit : 0;
       }
       Picture caret;
@@ -622,7 +647,9 @@ class SdlBackend : public Backend {
   long long frame_ = 0;
   Object* focused_ = nullptr;
   std::map<std::string, Tex> textures_;
-  std::map<std::string, Tex> texts_;
+  std::map<std::string, Tex, std::less<>> texts_;
+  std::string textKey_;
+  std::vector<SDL_Vertex> verts_;
   std::map<int, TTF_Font*> fonts_;
   std::map<std::string, Mix_Chunk*> chunks_;
   std::map<SDL_FingerID, int> fingers_;

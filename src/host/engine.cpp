@@ -285,8 +285,7 @@ void Engine::Impl::RunStarts() {
 
 void Engine::Impl::FixedStep(float step) {
   inFixed = true;
-  SortComponents();
-  RunStarts();
+  RunStarts();  // sorts the components too
   std::size_t n = comps.size();
   for (std::size_t i = 0; i < n && i < comps.size(); ++i) {
     Component* c = comps[i];

@@ -171,6 +171,16 @@ void RegisterMusicScenes(host::Engine& engine) {
                                     }});
 }
 
+// Registers the music scenes, enters the start scene and goes on to Home; false when the start
+// scene would not start.
+bool StartAtHome(host::Engine& engine) {
+  RegisterMusicScenes(engine);
+  if (!engine.Start("Start")) return false;
+  engine.LoadScene("Home");
+  engine.Advance(0.1f);
+  return true;
+}
+
 TEST_F(SoundManagerTest, MusicSwitchedOffStaysSilentAcrossScreensAndRestarts) {
   const testsupport::TempDir dir("rackmoor-sound");
   auto file = dir.File("settings.json");
@@ -178,10 +188,7 @@ TEST_F(SoundManagerTest, MusicSwitchedOffStaysSilentAcrossScreensAndRestarts) {
   {
     host::Engine engine;
     auto* hb = engine.Headless();
-    RegisterMusicScenes(engine);
-    ASSERT_TRUE(engine.Start("Start"));
-    engine.LoadScene("Home");
-    engine.Advance(0.1f);
+    ASSERT_TRUE(StartAtHome(engine));
     ASSERT_NE(SoundManager::Instance, nullptr);
     EXPECT_FLOAT_EQ(hb->Music.Volume, 0.5f);
     SoundManager::Instance->SetVolumeMusic(0);  // the settings popup's "music off"
@@ -204,10 +211,7 @@ TEST_F(SoundManagerTest, MusicSwitchedOffStaysSilentAcrossScreensAndRestarts) {
   host::InstallSettings(std::make_unique<host::SettingsStore>(file));
   host::Engine engine;
   auto* hb = engine.Headless();
-  RegisterMusicScenes(engine);
-  ASSERT_TRUE(engine.Start("Start"));
-  engine.LoadScene("Home");
-  engine.Advance(0.1f);
+  ASSERT_TRUE(StartAtHome(engine));
   ASSERT_NE(SoundManager::Instance, nullptr);
   EXPECT_FLOAT_EQ(SoundManager::Instance->MusicVolume, 0);
   EXPECT_FLOAT_EQ(SoundManager::Instance->SoundVolume, 0.25f);

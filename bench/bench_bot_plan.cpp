@@ -12,16 +12,13 @@
 namespace {
 
 std::unique_ptr<CPool> Racked(bool broken) {
-  auto pool = std::make_unique<CPool>(bench::Layout());
-  pool->PoolMode = EPoolMode::Single1;
-  pool->Start();
-  shot_runner::RackWithSeed(*pool, 7);
+  auto pool = bench::RackedTable();
   if (broken) {
     shot_runner::Strike(*pool, bench::kBreak);
     shot_runner::RunUntilShotEnds(*pool);
     pool->RestoreBall0();
+    pool->SetTableState(EPoolState::CueRotate);
   }
-  pool->SetTableState(EPoolState::CueRotate);
   return pool;
 }
 

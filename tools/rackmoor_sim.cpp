@@ -9,6 +9,8 @@
 //
 // Prints the end state of the shot as one JSON object. Faulty input is refused on standard error
 // with a non-zero exit status.
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>

@@ -62,7 +62,6 @@ class CCue : public host::Component, public host::HasInstance<CCue>, public ICue
   void AddForce(double forceRatio);
   // The impulse of a full-power stroke with the cue in use.
   double FullPowerImpulse() const { return MinForce + ForceLevel / 10.0 * (MaxForce - MinForce); }
-  double SpinStrength() const { return MinSpin + SpinLevel * (MaxSpin - MinSpin) / 11.0; }
 
   // One frame of the turning and pull-back animations, then the picture is placed.
   void Animate(float dt);

@@ -229,14 +229,20 @@ TEST_F(BotTest, ChoiceOnTheTable) {
   }
 }
 
+// The tie tables: every pocket far behind the cue ball at (-5, 0) but two, open at x = 8, so that
+// the distances compared come out exactly equal.
+void OpenTwoPockets(Table& t, int k1, double y1, int k2, double y2) {
+  t.SetAllMouths(-40.0, 0.0);
+  t.SetMouth(k1, 8.0, y1);
+  t.SetMouth(k2, 8.0, y2);
+  t.Place(0, -5.0, 0.0);
+}
+
 TEST_F(BotTest, EqualDistancesGoToTheLowerBallNumber) {
   // Balls 4 and 11 mirror each other about the cue ball's line, each 10 from its own pocket; the
   // lower number wins although its pocket comes later in table order.
   Table t;
-  t.SetAllMouths(-40.0, 0.0);
-  t.SetMouth(5, 8.0, 8.0);
-  t.SetMouth(0, 8.0, -8.0);
-  t.Place(0, -5.0, 0.0);
+  OpenTwoPockets(t, 5, 8.0, 0, -8.0);
   t.Place(4, 0.0, 2.0);
   t.Place(11, 0.0, -2.0);
   CBot bot(t.pool.get());
@@ -254,10 +260,7 @@ TEST_F(BotTest, EqualDistancesGoToTheLowerBallNumber) {
 
 TEST_F(BotTest, EqualDistancesForOneBallGoToTheEarlierPocket) {
   Table t;
-  t.SetAllMouths(-40.0, 0.0);
-  t.SetMouth(1, 8.0, 6.0);
-  t.SetMouth(4, 8.0, -6.0);
-  t.Place(0, -5.0, 0.0);
+  OpenTwoPockets(t, 1, 6.0, 4, -6.0);
   t.Place(6, 0.0, 0.0);
   CBot bot(t.pool.get());
   const auto pots = bot.AimToTheHoles(t.Ball(6));

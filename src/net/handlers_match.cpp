@@ -7,6 +7,7 @@
 #include "host/settings.h"
 #include "model/app_links.h"
 #include "model/global.h"
+#include "net/cue_record.h"
 #include "net/net_links.h"
 #include "net/packet_handler.h"
 
@@ -136,13 +137,7 @@ void CPacketHandler::ProcessGameEmotion(CPacket& Packet) {
 void CPacketHandler::ProcessCueInfo(CPacket& Packet) {
   Packet.Pos = 0;
   const int clientId = Packet.ReadInt();
-  CCueInfo cue;
-  cue.Id = Packet.ReadInt();
-  cue.Name = Packet.ReadString(MAX_PASSWORD_LENGTH);
-  cue.LevelForce = Packet.ReadInt();
-  cue.LevelAim = Packet.ReadInt();
-  cue.LevelSpin = Packet.ReadInt();
-  cue.LevelTime = Packet.ReadInt();
+  const CCueInfo cue = NetRecords::ReadCue(Packet, MAX_PASSWORD_LENGTH);
   if (!IMatchLink::Instance || !IMatchLink::Instance->SetPlayerCue(clientId, cue)) return;
   host::Log("select cue");
   if (ICueControl::Instance) ICueControl::Instance->UpdateCue(clientId, cue);

@@ -6,6 +6,7 @@
 
 #include "host/log.h"
 #include "model/lobby.h"
+#include "net/cue_record.h"
 #include "net/net_links.h"
 #include "net/packet_handler.h"
 
@@ -48,13 +49,7 @@ void ReadStatistics(CPacket& p, CLobbyClient& c) {
   c.Lost = p.ReadInt();
   c.Total = p.ReadInt();
   c.Elo = p.ReadInt();
-  c.CueInfo = CCueInfo();
-  c.CueInfo.Id = p.ReadInt();
-  c.CueInfo.Name = p.ReadString(MAX_PASSWORD_LENGTH);
-  c.CueInfo.LevelForce = p.ReadInt();
-  c.CueInfo.LevelAim = p.ReadInt();
-  c.CueInfo.LevelSpin = p.ReadInt();
-  c.CueInfo.LevelTime = p.ReadInt();
+  c.CueInfo = NetRecords::ReadCue(p, MAX_PASSWORD_LENGTH);
   c.WinNow = p.ReadInt();
   c.LostNow = p.ReadInt();
   c.TotalNow = p.ReadInt();

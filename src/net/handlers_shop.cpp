@@ -5,6 +5,7 @@
 
 #include "model/common.h"
 #include "model/lobby.h"
+#include "net/cue_record.h"
 #include "net/net_links.h"
 #include "net/packet_handler.h"
 
@@ -89,13 +90,7 @@ void CPacketHandler::ProcessBiaShop(CPacket& Packet) {
   lobby.CueList.clear();
   const int count = Packet.ClampCount(n, kRecord);
   for (int i = 0; i < count; ++i) {
-    CCueInfo c;
-    c.Id = Packet.ReadInt();
-    c.Name = Packet.ReadString(MAX_USERNAME_LENGTH);
-    c.LevelForce = Packet.ReadInt();
-    c.LevelAim = Packet.ReadInt();
-    c.LevelSpin = Packet.ReadInt();
-    c.LevelTime = Packet.ReadInt();
+    CCueInfo c = NetRecords::ReadCue(Packet, MAX_USERNAME_LENGTH);
     c.Cost = Packet.ReadDouble();
     c.Owned = Packet.ReadInt() == 1;
     c.Selected = Packet.ReadInt() == 1;

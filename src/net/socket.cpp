@@ -242,16 +242,20 @@ void CSocket::IoLoop() {
   std::vector<std::shared_ptr<Connection>> reading;
   std::vector<pollfd> fds;
   for (;;) {
+    bool paused = false;
     {
       std::lock_guard<std::mutex> lock(Mutex);
       if (Stopping) return;
       for (auto& c : PendingReads) reading.push_back(std::move(c));
       PendingReads.clear();
       std::erase_if(reading, [](const std::shared_ptr<Connection>& c) { return c->Closed || c->Lost; });
+      // ProcessQueue (or Close) wakes this thread once the queue is short again.
+      paused = ReadPaused = PacketList.size() >= static_cast<std::size_t>(MAX_PACKET);
     }
     fds.clear();
     fds.push_back(pollfd{WakeFd, POLLIN, 0});
-    for (auto& c : reading) fds.push_back(pollfd{c->Fd, POLLIN, 0});
+    if (!paused)
+      for (auto& c : reading) fds.push_back(pollfd{c->Fd, POLLIN, 0});
     const int r = ::poll(fds.data(), fds.size(), -1);
     if (r < 0) {
       if (errno == EINTR) continue;
@@ -265,7 +269,7 @@ void CSocket::IoLoop() {
     }
     std::vector<std::shared_ptr<Connection>> keep;
     for (std::size_t i = 0; i < reading.size(); ++i) {
-      if (fds[i + 1].revents == 0 || OnReadable(reading[i])) keep.push_back(reading[i]);
+      if (paused || fds[i + 1].revents == 0 || OnReadable(reading[i])) keep.push_back(reading[i]);
     }
     reading.swap(keep);
   }
@@ -402,13 +406,17 @@ void CSocket::ProcessQueue() {
     if (!ForceDisconnect) NetLinks::ShowPopupReconnect("Connection was interrupted. Please try again");
   }
   std::optional<CPacket> packet;
+  bool resume = false;
   {
     std::lock_guard<std::mutex> lock(Mutex);
     if (!PacketList.empty()) {
       packet.emplace(std::move(PacketList.front()));
       PacketList.pop_front();
     }
+    resume = ReadPaused && PacketList.size() < static_cast<std::size_t>(MAX_PACKET);
+    if (resume) ReadPaused = false;
   }
+  if (resume) WakeIo();
   // Dispatched without the lock: a handler may call Close().
   if (packet) CPacketHandler::Instance().OnReceive(&*packet);
 }

@@ -30,7 +30,9 @@ class CSocket {
   static constexpr int CT_LOGIN_FB = 2;
   static constexpr int CT_REGISTER = 3;
   static constexpr int CT_AUTO_REGISTER = 4;
-  static constexpr int MAX_PACKET = 100;  // not used: the queue has no size limit
+  // Reading pauses while this many packets wait for dispatch (one read can add up to a buffer's
+  // worth on top): the server's stream waits in the kernel instead of growing the queue without end.
+  static constexpr int MAX_PACKET = 100;
 
   static CSocket& Instance();
 
@@ -92,12 +94,13 @@ class CSocket {
   int Port = CCommon::SERVER_PORT;
   int ConnectTimeoutMs = 10000;
 
-  std::mutex Mutex;                    // PacketList, Attempt, Current, PendingReads, Stopping
+  std::mutex Mutex;                    // PacketList, Attempt, Current, PendingReads, Stopping, ReadPaused
   std::deque<CPacket> PacketList;
   std::shared_ptr<Connection> Attempt;  // the last connection started (connecting or connected)
   std::shared_ptr<Connection> Current;  // the connected one, for Send
   std::vector<std::shared_ptr<Connection>> PendingReads;  // handed to the I/O thread for its first read
   bool Stopping = false;
+  bool ReadPaused = false;  // the I/O thread is not reading because the queue is full
   std::uint64_t NextSerial = 1;
 
   struct Worker {

@@ -1,33 +1,20 @@
-// Ball, shot and action records the 8-ball match keeps. They belong with the table code, which
-// does not provide them yet; until it does they live here in their own namespace, so nothing
-// collides when it arrives. Then this header shrinks to using-declarations of the table's types.
+// Ball, shot and action records the 8-ball match keeps. The ball record, the vectors and the
+// action kind are the table's own; only the per-player shot parameters and the action record,
+// which the table has no use for, are defined here.
 #pragma once
 
 #include <vector>
 
+#include "physics/enums.h"
+#include "physics/shot_record.h"
+#include "physics/vector.h"
+
 namespace pool_records {
 
-struct CVector2 {
-  double x = 0;
-  double y = 0;
-};
-
-struct CVector3 {
-  double x = 0;
-  double y = 0;
-  double z = 0;
-};
-
-// One ball: its number, position and whether it is on the table.
-struct CBallInfo {
-  int Id = 0;
-  double x = 0;
-  double y = 0;
-  bool Alive = true;
-
-  CBallInfo() = default;
-  explicit CBallInfo(int id) : Id(id) {}
-};
+using ::CBallInfo;
+using ::CVector2;
+using ::CVector3;
+using ::EActionType;
 
 // Shot parameters of one player, read by the computer opponent to size its stroke.
 struct CShootInfo {
@@ -41,8 +28,6 @@ struct CShootInfo {
   double MinSpin = 0;
   double SpinLevel = 0;
 };
-
-enum class EActionType { Init = 0, Shoot = 1 };
 
 struct CAction {
   std::vector<CBallInfo> BallList;

@@ -267,6 +267,36 @@ TEST_F(SocketTest, HandlerClosingTheConnectionDiscardsQueuedPackets) {
   EXPECT_TRUE(Popups.empty());
 }
 
+// A burst far larger than the queue: reading pauses while the queue is full (each queued packet
+// holds a whole buffer, so an unbounded queue lets a stream of tiny frames exhaust memory), and
+// every frame is still dispatched, in order, without a loss being reported.
+TEST_F(SocketTest, BurstIsReadAsTheQueueDrainsNothingLost) {
+  Connect();
+  constexpr int kFrames = 1000;  // 12 bytes each: one read takes at most 8192 / 12 of them
+  Bytes burst;
+  for (int i = 0; i < kFrames; ++i) {
+    const Bytes f = ScriptedServer::MakeFrame(700, Int(i));
+    burst.insert(burst.end(), f.begin(), f.end());
+  }
+  ASSERT_TRUE(Server.Send(burst));
+  ASSERT_TRUE(WaitQueued(CSocket::MAX_PACKET));
+  std::this_thread::sleep_for(Millis(100));
+  const std::size_t bound = CSocket::MAX_PACKET + CCommon::MAX_BUFFER_LENGTH / 12;
+  EXPECT_LE(Sock().QueueSize(), bound);
+  ::testing::internal::CaptureStderr();  // one "Receive" line per frame
+  const bool all = PumpUntil([this] { return Got.size() >= static_cast<std::size_t>(kFrames); },
+                             [this, bound] {
+                               for (int k = 0; k < 50; ++k) Pump();
+                               EXPECT_LE(Sock().QueueSize(), bound);
+                             });
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(all) << Got.size();
+  ASSERT_EQ(Got.size(), static_cast<std::size_t>(kFrames));
+  for (int i = 0; i < kFrames; ++i) ASSERT_EQ(Got[static_cast<std::size_t>(i)].Payload, Int(i)) << i;
+  EXPECT_TRUE(Popups.empty());
+  EXPECT_TRUE(Sock().Active.load());
+}
+
 TEST_F(SocketTest, CompletionsOfAClosedConnectionChangeNothing) {
   Connect(CSocket::CT_AUTO_REGISTER);
   ASSERT_TRUE(Server.NextFrame());

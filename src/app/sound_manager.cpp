@@ -12,14 +12,6 @@
 
 namespace {
 
-constexpr std::array<std::string_view, SoundManager::CLIP_COUNT> kRoster = {
-    "SfxBall",       "SfxCushion",    "SfxCueWeak",   "SfxCueStrong", "SfxPocket",
-    "SfxRack",       "SfxRunner",     "SfxButton",    "SfxTurn",      "SfxButtonBack",
-    "SfxPopup",      "SfxMusicHome",  "SfxMusicLobby", "SfxMatching", "SfxMatchFound",
-    "SfxCoin",       "SfxWin",        "SfxLose",      "SfxShootNice", "SfxShootFoul",
-    "SfxClock",
-};
-
 // The settings file can be edited by hand: anything but a number in 0..1 is brought into range.
 float Volume01(double v) {
   if (!std::isfinite(v)) return 0.0f;
@@ -28,14 +20,11 @@ float Volume01(double v) {
 
 }  // namespace
 
-std::string_view SoundManager::ClipName(ESfx Clip) {
-  auto i = static_cast<std::size_t>(Clip);
-  return i < kRoster.size() ? kRoster[i] : std::string_view{};
-}
+std::string_view SoundManager::ClipName(ESfx Clip) { return SfxClipName(Clip); }
 
 std::array<std::string, SoundManager::CLIP_COUNT> SoundManager::DefaultClips() {
   std::array<std::string, CLIP_COUNT> clips;
-  for (std::size_t i = 0; i < clips.size(); ++i) clips[i] = std::string(kRoster[i]);
+  for (std::size_t i = 0; i < clips.size(); ++i) clips[i] = std::string(SFX_CLIP_NAMES[i]);
   return clips;
 }
 

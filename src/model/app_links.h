@@ -3,7 +3,9 @@
 // interface and registers itself in Instance while it exists; a null Instance means "not alive" and
 // the caller skips its call.
 #pragma once
+#include <array>
 #include <string>
+#include <string_view>
 
 // The clip roster of the sound manager, in declaration order.
 enum class ESfx {
@@ -29,6 +31,21 @@ enum class ESfx {
   SfxShootFoul,
   SfxClock,
 };
+
+// The clip resource of each roster entry: the names the generated sounds are registered under.
+inline constexpr std::array<std::string_view, static_cast<int>(ESfx::SfxClock) + 1> SFX_CLIP_NAMES = {
+    "SfxBall",       "SfxCushion",    "SfxCueWeak",    "SfxCueStrong", "SfxPocket",
+    "SfxRack",       "SfxRunner",     "SfxButton",     "SfxTurn",      "SfxButtonBack",
+    "SfxPopup",      "SfxMusicHome",  "SfxMusicLobby", "SfxMatching",  "SfxMatchFound",
+    "SfxCoin",       "SfxWin",        "SfxLose",       "SfxShootNice", "SfxShootFoul",
+    "SfxClock",
+};
+
+// "" for a value outside the roster.
+inline constexpr std::string_view SfxClipName(ESfx Clip) {
+  const auto i = static_cast<std::size_t>(Clip);
+  return i < SFX_CLIP_NAMES.size() ? SFX_CLIP_NAMES[i] : std::string_view{};
+}
 
 class ISoundManager {
  public:

@@ -79,10 +79,11 @@ EShootFoul CShotRules::CheckShootFoul() {
   return EShootFoul::DontTouchCushion;
 }
 
-bool CShotRules::CheckShootNice() {
-  if (Pool == nullptr) return false;
-  return CheckShootFoul() == EShootFoul::None && !Pool->BallsFall.empty() && !Pool->CheckBallFall(0) &&
-         Pool->HasBallFallNice();
+bool CShotRules::CheckShootNice() { return IsNiceShot(CheckShootFoul()); }
+
+bool CShotRules::IsNiceShot(EShootFoul Foul) const {
+  // A legal shot has not dropped the cue ball.
+  return Pool != nullptr && Foul == EShootFoul::None && !Pool->BallsFall.empty() && Pool->HasBallFallNice();
 }
 
 void CShotRules::InitPlayerBallList(CGameClient& GameClient, int StartIndex) {
@@ -236,7 +237,8 @@ CShotOutcome CShotRules::OfflineDecision() {
 
   const bool ball8Down = Pool->CheckBallFall(8) && !Pool->BallList[8].IsAlive();
 
-  if (CheckShootNice()) {
+  const EShootFoul foul = CheckShootFoul();
+  if (IsNiceShot(foul)) {
     Pool->IsShootFoul = false;
     Pool->RestoreBall8();  // only the break can get here with the 8-ball down
     out.Ball8Respotted = ball8Down;
@@ -249,7 +251,6 @@ CShotOutcome CShotRules::OfflineDecision() {
     return out;
   }
 
-  const EShootFoul foul = CheckShootFoul();
   out.Foul = foul;
   if (foul == EShootFoul::Ball8Fall) {
     int group = CPoolClient::TARGET_OPEN;

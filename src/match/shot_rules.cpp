@@ -52,9 +52,12 @@ CPoolClient* CShotRules::FindPoolClient(const CGameClient* GameClient) const {
   return GameLogic->FindPoolClient(GameClient);
 }
 
+const CPoolClient* CShotRules::ShooterRecord() const {
+  return GameLogic == nullptr ? nullptr : FindPoolClient(GameLogic->Turn);
+}
+
 bool CShotRules::GetShooterGroup(int& Group) const {
-  if (GameLogic == nullptr || GameLogic->Turn == nullptr) return false;
-  const CPoolClient* pc = FindPoolClient(GameLogic->Turn);
+  const CPoolClient* pc = ShooterRecord();
   if (pc == nullptr) return false;
   Group = pc->TargetId;
   return true;
@@ -340,9 +343,9 @@ void CShotRules::OnBallFall(const CBall& Ball, const CHole& Hole) {
     PlaySingle(ESfx::SfxShootFoul, 1.0);
     return;
   }
-  int g = 0;
-  if (!GetShooterGroup(g)) return;
-  const CPoolClient* pc = FindPoolClient(GameLogic->Turn);
+  const CPoolClient* pc = ShooterRecord();
+  if (pc == nullptr) return;
+  const int g = pc->TargetId;
   const int n = Ball.Id;
   if (n == 8) {
     if (pc->BallList.size() == 1 && g == CPoolClient::TARGET_EIGHT) {

@@ -1,17 +1,13 @@
 #include "match/game_controller.h"
 
-#include <vector>
-
 #include "controls/cue.h"
 #include "controls/cue_controller.h"
 #include "controls/force_controller.h"
 #include "controls/spin_controller.h"
 #include "host/animation.h"
-#include "host/audio.h"
 #include "host/input.h"
 #include "host/log.h"
 #include "host/object.h"
-#include "host/scene.h"
 #include "host/time.h"
 #include "match/chat_controller.h"
 #include "match/pool_table.h"
@@ -66,7 +62,6 @@ void GameController::Awake() {
   if (!IMatchController::Instance) IMatchController::Instance = this;
   Pool().Listener = this;
   Rules.View = this;
-  Rules.TimeTurn = TimeTurn;
   SyncRules();
   CCue* cue = Pool().ObjectCue ? dynamic_cast<CCue*>(Pool().ObjectCue) : nullptr;
   if (cue) botCue_ = std::make_unique<SceneBotCue>(*cue);
@@ -147,7 +142,7 @@ void GameController::StartGame() {
       ShowPlayersInfo();
       HidePanelTraining();
       UpdatePlayersInfo();
-      UpdateTurn(TimeTurn, 0, 0, 0, 0);
+      UpdateTurn(Rules.TimeTurn, 0, 0, 0, 0);
       HideButtonChat();
       HideButtonCues();
       break;
@@ -328,16 +323,6 @@ void GameController::OnButtonUserInfo(int AccountId) {
 
 // ---------------------------------------------------------------------------------------------
 // Feedback
-
-CGameClient* GameController::TurnClient() const {
-  CPoolGame* game = CPoolGame::Current();
-  return game ? game->Turn : nullptr;
-}
-
-CPoolClient* GameController::TurnPoolClient() const {
-  CPoolGame* game = CPoolGame::Current();
-  return game && game->Turn ? game->FindPoolClient(game->Turn) : nullptr;
-}
 
 void GameController::OnFirstTouchBall(CBall& Ball) {
   SyncRules();

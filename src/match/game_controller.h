@@ -91,7 +91,6 @@ class GameController final : public host::Component,
   static constexpr const char* TEXT_TUTORIAL_RETRY = "Oops! the ball #1 does not fall down.\nTry again.";
   static constexpr const char* FINGER_ANIMATION = "Tutorial Finger Show";
 
-  int TimeTurn = 30;
   // Time of the last relayed control change; the first change of a match always goes out.
   float TimeUpdate = -1.0e9f;
   static constexpr float UpdateInterval = 0.2f;
@@ -179,9 +178,6 @@ class GameController final : public host::Component,
   bool RelayAllowed(bool force);
   void ShowHandAfterRack();
   static void SetShown(host::Object* o, bool shown);
-  // The player on turn and its 8-ball record, when a match logic has them.
-  CGameClient* TurnClient() const;
-  CPoolClient* TurnPoolClient() const;
 
   // Points the rules at the table and the current match (the match may be replaced between games).
   void SyncRules();

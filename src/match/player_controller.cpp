@@ -9,6 +9,7 @@
 #include "host/system.h"
 #include "host/timers.h"
 #include "host/tween.h"
+#include "match/pictures.h"
 #include "model/app_links.h"
 #include "model/common.h"
 #include "model/global.h"
@@ -143,7 +144,7 @@ PlayerController& PlayerController::Build(host::Object& panel, int Side) {
   pc.IconRank = &rank;
   pc.Avatar = &avatar;
   pc.TimeClock = &clock;
-  for (int n = 1; n <= 15; ++n) pc.SpriteList.push_back("Balls/ball_" + std::to_string(n));
+  for (int n = 1; n <= 15; ++n) pc.SpriteList.push_back(match::pictures::Ball(n));
 
   // A tap on the panel asks for the player's profile.
   panel.HitArea = host::Rect{s > 0 ? 0.0f : -520.0f, -65, 520, 130};
@@ -309,8 +310,10 @@ void PlayerController::Update(float frameTime) {
   }
 
   if (ClockActive) {
+    const float before = GameTime;
     GameTime = std::max(GameTime - frameTime, 0.0f);
-    ShowClockText();
+    // The label shows whole seconds: a new text only when the second changes, not every frame.
+    if (std::floor(GameTime) != std::floor(before)) ShowClockText();
   }
 }
 

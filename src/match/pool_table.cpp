@@ -109,7 +109,6 @@ void BallView::ResetRotation() {
   rendered_ = {};
   body_->Rotation = 0;
   if (host::Picture* p = body_->GetPicture()) p->Resource = pic::Ball(id_);
-  if (RollRenderer) RollRenderer(*this);
 }
 
 void BallView::Rotate(const CVector3& axis, double degrees) {
@@ -131,7 +130,6 @@ void BallView::Rotate(const CVector3& axis, double degrees) {
   const double m = std::sqrt(r.W * r.W + r.X * r.X + r.Y * r.Y + r.Z * r.Z);
   if (m > 0.0 && std::isfinite(m)) orientation_ = {r.W / m, r.X / m, r.Y / m, r.Z / m};
 #endif
-  if (RollRenderer) RollRenderer(*this);
   RenderRolled();
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,15 +40,13 @@ class BallView final : public IBallView {
   host::Object& Shadow() const { return *shadow_; }
   host::Object& Highlight() const { return *highlight_; }
   // The ball's turn from its rest orientation (unit quaternion w, x, y, z), built up by rolling.
+  // Without the art, or on a headless table, the face keeps its rest picture; the turn is still
+  // tracked.
   struct Orientation {
     double W = 1, X = 0, Y = 0, Z = 0;
   };
   const Orientation& GetOrientation() const { return orientation_; }
   int Id() const { return id_; }
-
-  // Draws a rolled ball: set by a back end that can render the turned face. Without one the
-  // ball's face keeps its rest orientation; the turn is still tracked.
-  static inline std::function<void(BallView&)> RollRenderer;
 
  private:
   static constexpr double kRenderStepDegrees = 4.0;

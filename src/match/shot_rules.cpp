@@ -52,9 +52,12 @@ CPoolClient* CShotRules::FindPoolClient(const CGameClient* GameClient) const {
   return GameLogic->FindPoolClient(GameClient);
 }
 
+const CPoolClient* CShotRules::ShooterRecord() const {
+  return GameLogic == nullptr ? nullptr : FindPoolClient(GameLogic->Turn);
+}
+
 bool CShotRules::GetShooterGroup(int& Group) const {
-  if (GameLogic == nullptr || GameLogic->Turn == nullptr) return false;
-  const CPoolClient* pc = FindPoolClient(GameLogic->Turn);
+  const CPoolClient* pc = ShooterRecord();
   if (pc == nullptr) return false;
   Group = pc->TargetId;
   return true;
@@ -79,10 +82,11 @@ EShootFoul CShotRules::CheckShootFoul() {
   return EShootFoul::DontTouchCushion;
 }
 
-bool CShotRules::CheckShootNice() {
-  if (Pool == nullptr) return false;
-  return CheckShootFoul() == EShootFoul::None && !Pool->BallsFall.empty() && !Pool->CheckBallFall(0) &&
-         Pool->HasBallFallNice();
+bool CShotRules::CheckShootNice() { return IsNiceShot(CheckShootFoul()); }
+
+bool CShotRules::IsNiceShot(EShootFoul Foul) const {
+  // A legal shot has not dropped the cue ball.
+  return Pool != nullptr && Foul == EShootFoul::None && !Pool->BallsFall.empty() && Pool->HasBallFallNice();
 }
 
 void CShotRules::InitPlayerBallList(CGameClient& GameClient, int StartIndex) {
@@ -236,7 +240,8 @@ CShotOutcome CShotRules::OfflineDecision() {
 
   const bool ball8Down = Pool->CheckBallFall(8) && !Pool->BallList[8].IsAlive();
 
-  if (CheckShootNice()) {
+  const EShootFoul foul = CheckShootFoul();
+  if (IsNiceShot(foul)) {
     Pool->IsShootFoul = false;
     Pool->RestoreBall8();  // only the break can get here with the 8-ball down
     out.Ball8Respotted = ball8Down;
@@ -249,7 +254,6 @@ CShotOutcome CShotRules::OfflineDecision() {
     return out;
   }
 
-  const EShootFoul foul = CheckShootFoul();
   out.Foul = foul;
   if (foul == EShootFoul::Ball8Fall) {
     int group = CPoolClient::TARGET_OPEN;
@@ -339,9 +343,9 @@ void CShotRules::OnBallFall(const CBall& Ball, const CHole& Hole) {
     PlaySingle(ESfx::SfxShootFoul, 1.0);
     return;
   }
-  int g = 0;
-  if (!GetShooterGroup(g)) return;
-  const CPoolClient* pc = FindPoolClient(GameLogic->Turn);
+  const CPoolClient* pc = ShooterRecord();
+  if (pc == nullptr) return;
+  const int g = pc->TargetId;
   const int n = Ball.Id;
   if (n == 8) {
     if (pc->BallList.size() == 1 && g == CPoolClient::TARGET_EIGHT) {

@@ -133,6 +133,10 @@ class CShotRules {
   bool GetShooterGroup(int& Group) const;
 
  private:
+  // The per-game record of the player on turn, or null.
+  const CPoolClient* ShooterRecord() const;
+  // CheckShootNice for a foul already judged.
+  bool IsNiceShot(EShootFoul Foul) const;
   void PassTurn(CShotOutcome& Outcome, CGameClient* Next, const std::string& Notice);
   void ShowNotice(const std::string& Text);
   void PlaySingle(ESfx Clip, double Volume);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "physics/ball_groups.h"
+
 namespace {
 
 bool IsOfflineMatch(const CPool& pool) {
@@ -221,10 +223,10 @@ CShotOutcome CShotRules::OfflineDecision() {
     const auto& fall = Pool->BallsFall;
     int start = CPoolClient::TARGET_OPEN;
     if (!fall.empty()) {
-      const int first = fall[0]->Id;
+      const int first = fall[0];
       if (first >= 9) start = CPoolClient::TARGET_STRIPES;
       else if (first <= 7) start = CPoolClient::TARGET_SOLIDS;
-      else if (fall.size() >= 2) start = fall[1]->Id >= 9 ? CPoolClient::TARGET_STRIPES : CPoolClient::TARGET_SOLIDS;
+      else if (fall.size() >= 2) start = physics::IsStripe(fall[1]) ? CPoolClient::TARGET_STRIPES : CPoolClient::TARGET_SOLIDS;
     }
     if (start != CPoolClient::TARGET_OPEN) {
       InitPlayerBallList(*shooter, start);
@@ -330,7 +332,7 @@ void CShotRules::OnFirstTouchBall(const CBall& Ball) {
   int g = 0;
   if (!GetShooterGroup(g)) return;
   const int n = Ball.Id;
-  const bool accepted = (g <= 7 && n < 8) || (g >= 9 && n > 8) || (g == 8 && n == 8) || g < 0;
+  const bool accepted = g < 0 || physics::InGroup(n, g);
   if (accepted) return;
   Pool->ShowFxMiss(kFxWrongBall, Ball.Position.x, Ball.Position.y);
   PlaySingle(ESfx::SfxShootFoul, 1.0);
@@ -357,7 +359,7 @@ void CShotRules::OnBallFall(const CBall& Ball, const CHole& Hole) {
     }
     return;
   }
-  if (g == CPoolClient::TARGET_OPEN || (g <= 7 && n < 8) || (g > 8 && n > 8)) {
+  if (g == CPoolClient::TARGET_OPEN || physics::InGroup(n, g)) {
     Pool->ShowFxWinHole(kFxBallNice, Hole.Position.x, Hole.Position.y);
     PlaySingle(ESfx::SfxShootNice, 1.0);
   }

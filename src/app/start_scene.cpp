@@ -83,6 +83,26 @@ class SoundSettingsLink final : public screens::ISoundSettings {
 
 SoundSettingsLink g_soundSettings;
 
+// The platform services, for the screens' social, video, store and page buttons.
+class PlatformActionsLink final : public screens::IPlatformActions {
+ public:
+  void ConnectFB() override { Call([](platform::PluginController& p) { p.ConnectFB(); }); }
+  void DisconnectFB() override { Call([](platform::PluginController& p) { p.DisconnectFB(); }); }
+  void XemVideo() override { Call([](platform::PluginController& p) { p.XemVideo(); }); }
+  void Purchase(int Pack) override { Call([Pack](platform::PluginController& p) { p.Purchase(Pack); }); }
+  void InviteFBFriends() override { Call([](platform::PluginController& p) { p.InviteFBFriends(); }); }
+  void Fanpage() override { Call([](platform::PluginController& p) { p.Fanpage(); }); }
+  void Privacy() override { Call([](platform::PluginController& p) { p.PrivacyPolicy(); }); }
+
+ private:
+  template <class F>
+  static void Call(F f) {
+    if (platform::PluginController::Instance) f(*platform::PluginController::Instance);
+  }
+};
+
+PlatformActionsLink g_platformActions;
+
 }  // namespace
 
 void RequestQuit() { g_quit = 1; }
@@ -135,6 +155,7 @@ void RegisterScenes(host::Engine& engine, const Options& options) {
   std::string firstScene = PrepareMode(options);
   engine.RegisterScene(kStartScene, {{}, [options, firstScene](host::Scene& s) { BuildStart(s, options, firstScene); }});
   screens::ISoundSettings::Instance = &g_soundSettings;
+  screens::IPlatformActions::Instance = &g_platformActions;
   engine.RegisterScene("Home", {{"SfxButton"}, screens::BuildHome});
   match::GameSceneOptions game;
   if (!options.DataDir.empty()) game.TableLayoutPath = options.DataDir + "/table_layout.txt";

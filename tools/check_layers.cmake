@@ -4,7 +4,8 @@
 # Usage: cmake -DSRC=<repo>/src -P tools/check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(allowed_host host)
+set(allowed_art art)
+set(allowed_host host art)
 set(allowed_physics physics)
 set(allowed_model model physics host)
 set(allowed_net net model physics host)
@@ -13,9 +14,9 @@ set(allowed_controls controls physics model host)
 set(allowed_bot bot physics)
 set(allowed_popups popups net model physics host)
 set(allowed_platform platform model physics host)
-set(allowed_match match controls bot online popups net model physics host)
+set(allowed_match match controls bot online popups net model physics host art)
 set(allowed_app app match platform popups online net controls bot model physics host)
-set(layers host physics model net online controls bot popups platform match app)
+set(layers art host physics model net online controls bot popups platform match app)
 
 set(faults "")
 foreach(layer ${layers})

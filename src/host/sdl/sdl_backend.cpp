@@ -19,7 +19,7 @@
 #include "host/object.h"
 
 #if defined(RACKMOOR_HAVE_ART)
-#include "host/art/art.h"
+#include "art/art.h"
 #endif
 
 namespace host::sdl {

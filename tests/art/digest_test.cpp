@@ -1,7 +1,7 @@
 // Every picture and clip the game uses, byte for byte, against digests recorded from a known good
 // build (art_digests.txt). A change to any generator shows up here by name; when a look is changed
 // on purpose, regenerate the file:
-//   RACKMOOR_WRITE_ART_DIGESTS=tests/host_art/art_digests.txt build/tests/host_art/host_art_test
+//   RACKMOOR_WRITE_ART_DIGESTS=tests/art/art_digests.txt build/tests/art/art_test
 //     --gtest_filter='ArtDigests.*'   (one command line)
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/art/art.h"
+#include "art/art.h"
 
 namespace {
 
@@ -32,20 +32,20 @@ std::string Hex(std::uint64_t v) {
 }
 
 std::string PictureLine(const std::string& name) {
-  host::art::Image img;
-  if (!host::art::MakePicture(name, img)) return "missing";
+  art::Image img;
+  if (!art::MakePicture(name, img)) return "missing";
   std::ostringstream s;
   s << img.Width << 'x' << img.Height << ' ' << Hex(Fnv(img.Rgba.data(), img.Rgba.size()));
-  host::art::PictureInfo info;
-  if (host::art::DescribePicture(name, info))
+  art::PictureInfo info;
+  if (art::DescribePicture(name, info))
     s << " ppu " << info.PixelsPerUnit << " pivot " << info.PivotX << ',' << info.PivotY << " slice " << info.SliceLeft
       << ',' << info.SliceTop << ',' << info.SliceRight << ',' << info.SliceBottom;
   return s.str();
 }
 
 std::string ClipLine(const std::string& name) {
-  host::art::Clip clip;
-  if (!host::art::MakeClip(name, clip)) return "missing";
+  art::Clip clip;
+  if (!art::MakeClip(name, clip)) return "missing";
   // Little-endian sample bytes, so the digest does not depend on the machine.
   std::vector<std::uint8_t> bytes;
   bytes.reserve(clip.Samples.size() * 2);
@@ -56,28 +56,28 @@ std::string ClipLine(const std::string& name) {
   }
   std::ostringstream s;
   s << clip.SampleRate << "Hz " << clip.Samples.size() << ' ' << Hex(Fnv(bytes.data(), bytes.size()))
-    << (host::art::ClipLoops(name) ? " loops" : "");
+    << (art::ClipLoops(name) ? " loops" : "");
   return s.str();
 }
 
 // The rolled ball faces the table draws while balls move (32 pixels, as the table asks for them).
-std::string BallViewLine(int id, const host::art::BallOrientation& q) {
-  host::art::Image img;
-  if (!host::art::MakeBallView(id, q, 32, img)) return "missing";
+std::string BallViewLine(int id, const art::BallOrientation& q) {
+  art::Image img;
+  if (!art::MakeBallView(id, q, 32, img)) return "missing";
   return std::to_string(img.Width) + 'x' + std::to_string(img.Height) + ' ' + Hex(Fnv(img.Rgba.data(), img.Rgba.size()));
 }
 
 std::map<std::string, std::string> Current() {
   std::map<std::string, std::string> out;
-  for (const std::string& n : host::art::KnownPictures()) out["picture " + n] = PictureLine(n);
+  for (const std::string& n : art::KnownPictures()) out["picture " + n] = PictureLine(n);
   // Flags without a hand-drawn design get a pattern from their letters.
   for (const char* n : {"flag_ZZ", "flag_QX", "flag_aa"}) out[std::string("picture ") + n] = PictureLine(n);
-  for (const std::string& n : host::art::KnownClips()) out["clip " + n] = ClipLine(n);
+  for (const std::string& n : art::KnownClips()) out["clip " + n] = ClipLine(n);
   for (int id = 0; id < 16; ++id) {
-    host::art::BallOrientation q;
+    art::BallOrientation q;
     for (int turn = 0; turn < 3; ++turn) {
       out["ballview " + std::to_string(id) + " turn " + std::to_string(turn)] = BallViewLine(id, q);
-      host::art::RollBall(q, 0.6, -0.8, 37.0 + id);
+      art::RollBall(q, 0.6, -0.8, 37.0 + id);
     }
   }
   return out;
@@ -105,7 +105,7 @@ TEST(ArtDigests, EveryPictureAndClipMatchesTheRecordedBytes) {
     ASSERT_TRUE(out.good()) << w;
     GTEST_SKIP() << "wrote " << w;
   }
-  const auto recorded = Recorded(std::string(RACKMOOR_SOURCE_DIR) + "/tests/host_art/art_digests.txt");
+  const auto recorded = Recorded(std::string(RACKMOOR_SOURCE_DIR) + "/tests/art/art_digests.txt");
   ASSERT_GT(recorded.size(), 100u) << "digest file missing or truncated";
   for (const auto& [k, v] : recorded) {
     auto it = now.find(k);

@@ -256,8 +256,8 @@ matchwire::CShotReport GameController::BuildShootEnd(const CPool& pool) {
     r.Balls.push_back(rec);
   }
   r.BallCount = static_cast<int>(r.Balls.size());
-  for (const CBall* b : pool.BallsFall) r.Fallen.push_back(b->Id);
-  for (const CBall* b : pool.BallsInPocket) r.Pocketed.push_back(b->Id);
+  r.Fallen = pool.BallsFall;
+  r.Pocketed = pool.BallsInPocket;
   r.FirstFall = pool.IsFirstFall ? 1 : 0;
   r.FirstTouchedBall = pool.FirstTouchId;
   r.TouchedBall = pool.IsTouchBall ? 1 : 0;

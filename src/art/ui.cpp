@@ -4,10 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "host/art/canvas.h"
-#include "host/art/generators.h"
+#include "art/canvas.h"
+#include "art/generators.h"
 
-namespace host::art::detail {
+namespace art::detail {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
@@ -350,4 +350,4 @@ void DrawUi(Ui which, int index, int w, int h, Image& out) {
   cv.ToImage(out);
 }
 
-}  // namespace host::art::detail
+}  // namespace art::detail

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string_view>
 
-#include "host/art/canvas.h"
-#include "host/art/generators.h"
+#include "art/canvas.h"
+#include "art/generators.h"
 
-namespace host::art::detail {
+namespace art::detail {
 namespace {
 
 constexpr float W = kFlagWidth, H = kFlagHeight;
@@ -250,4 +250,4 @@ void DrawFlag(char a, char b, Image& out) {
   cv.ToImage(out);
 }
 
-}  // namespace host::art::detail
+}  // namespace art::detail

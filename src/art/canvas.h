@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/art/art.h"
+#include "art/art.h"
 
-namespace host::art::detail {
+namespace art::detail {
 
 struct Rgba {
   float R = 0, G = 0, B = 0, A = 1;  // straight alpha, 0..1
@@ -196,4 +196,4 @@ const std::vector<Stroke>& DigitStrokes(int digit);
 // Distance from (x, y) in glyph units to the digit's strokes (before subtracting the stroke width).
 float DigitDistance(int digit, float x, float y);
 
-}  // namespace host::art::detail
+}  // namespace art::detail

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/art/generators.h"
+#include "art/generators.h"
 
-namespace host::art::detail {
+namespace art::detail {
 namespace {
 
 constexpr int kRate = 44100;
@@ -476,4 +476,4 @@ void MakeSfx(Sfx which, Clip& out) {
   }
 }
 
-}  // namespace host::art::detail
+}  // namespace art::detail

@@ -8,30 +8,30 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/art/art.h"
+#include "art/art.h"
 
 namespace {
 
-using host::art::Clip;
+using art::Clip;
 
 TEST(ArtClips, RosterIsComplete) {
   const std::vector<std::string> roster = {"SfxBall", "SfxCushion", "SfxCueWeak", "SfxCueStrong", "SfxPocket", "SfxRack", "SfxRunner",
                                            "SfxButton", "SfxTurn", "SfxButtonBack", "SfxPopup", "SfxMusicHome", "SfxMusicLobby",
                                            "SfxMatching", "SfxMatchFound", "SfxCoin", "SfxWin", "SfxLose", "SfxShootNice",
                                            "SfxShootFoul", "SfxClock"};
-  EXPECT_EQ(host::art::KnownClips(), roster);
-  for (const std::string& name : roster) EXPECT_EQ(host::art::ClipLoops(name), name == "SfxMusicHome" || name == "SfxMusicLobby" || name == "SfxMatching") << name;
+  EXPECT_EQ(art::KnownClips(), roster);
+  for (const std::string& name : roster) EXPECT_EQ(art::ClipLoops(name), name == "SfxMusicHome" || name == "SfxMusicLobby" || name == "SfxMatching") << name;
 }
 
 TEST(ArtClips, EveryClipIsAudibleCleanAndShaped) {
   const auto start = std::chrono::steady_clock::now();
-  for (const std::string& name : host::art::KnownClips()) {
+  for (const std::string& name : art::KnownClips()) {
     SCOPED_TRACE(name);
     Clip c;
-    ASSERT_TRUE(host::art::MakeClip(name, c));
+    ASSERT_TRUE(art::MakeClip(name, c));
     ASSERT_EQ(c.SampleRate, 44100);
     const double seconds = static_cast<double>(c.Samples.size()) / c.SampleRate;
-    const bool loops = host::art::ClipLoops(name);
+    const bool loops = art::ClipLoops(name);
     if (loops) {
       EXPECT_GE(seconds, 4.0);
       EXPECT_LE(seconds, 20.0);
@@ -72,8 +72,8 @@ TEST(ArtClips, EveryClipIsAudibleCleanAndShaped) {
 
 TEST(ArtClips, CueStrokesDifferInStrength) {
   Clip weak, strong;
-  ASSERT_TRUE(host::art::MakeClip("SfxCueWeak", weak));
-  ASSERT_TRUE(host::art::MakeClip("SfxCueStrong", strong));
+  ASSERT_TRUE(art::MakeClip("SfxCueWeak", weak));
+  ASSERT_TRUE(art::MakeClip("SfxCueStrong", strong));
   auto peak = [](const Clip& c) {
     int p = 0;
     for (auto s : c.Samples) p = std::max(p, std::abs(static_cast<int>(s)));
@@ -85,17 +85,17 @@ TEST(ArtClips, CueStrokesDifferInStrength) {
 TEST(ArtClips, DeterministicAndRefusesUnknownNames) {
   for (const std::string name : {"SfxRack", "SfxMatching"}) {
     Clip a, b;
-    ASSERT_TRUE(host::art::MakeClip(name, a));
-    ASSERT_TRUE(host::art::MakeClip(name, b));
+    ASSERT_TRUE(art::MakeClip(name, a));
+    ASSERT_TRUE(art::MakeClip(name, b));
     EXPECT_EQ(a.Samples, b.Samples) << name;
   }
   for (const std::string& name : {std::string(), std::string("sfxball"), std::string("SfxBall "), std::string("SfxBall\0", 8),
                                  std::string("Sfx"), std::string("Balls/ball_1"), std::string(100000, 'S')}) {
     Clip c;
     c.Samples = {1, 2, 3};
-    EXPECT_FALSE(host::art::MakeClip(name, c));
+    EXPECT_FALSE(art::MakeClip(name, c));
     EXPECT_EQ(c.Samples.size(), 3u);
-    EXPECT_FALSE(host::art::ClipLoops(name));
+    EXPECT_FALSE(art::ClipLoops(name));
   }
 }
 

@@ -1,10 +1,10 @@
 // Drawing primitives: canvas conversion, polygon distance, noise and the digit stroke font.
-#include "host/art/canvas.h"
+#include "art/canvas.h"
 
 #include <array>
 #include <numbers>
 
-namespace host::art::detail {
+namespace art::detail {
 
 Rgba Hsv(float h, float s, float v, float a) {
   h = h - std::floor(h);
@@ -147,4 +147,4 @@ float DigitDistance(int digit, float x, float y) {
   return d;
 }
 
-}  // namespace host::art::detail
+}  // namespace art::detail

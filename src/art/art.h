@@ -54,7 +54,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host::art {
+namespace art {
 
 struct Image { int Width = 0, Height = 0; std::vector<std::uint8_t> Rgba; };  // straight alpha, row-major, 4 bytes per pixel
 bool MakePicture(std::string_view name, Image& out);   // false for an unknown name
@@ -113,4 +113,4 @@ struct TableArtGeometry {
 // tiny, would make a picture over 1600x1000 pixels, or has a pocket outside the rails.
 bool MakeTablePicture(int id, bool rear, const TableArtGeometry& geometry, Image& out, PictureInfo* info = nullptr);
 
-}  // namespace host::art
+}  // namespace art

@@ -11,13 +11,13 @@
 #include <utility>
 #include <string>
 
-#include "host/art/art.h"
+#include "art/art.h"
 
 namespace {
 
-using host::art::BallOrientation;
-using host::art::Image;
-using host::art::PictureInfo;
+using art::BallOrientation;
+using art::Image;
+using art::PictureInfo;
 
 struct Px {
   int R, G, B, A;
@@ -28,7 +28,7 @@ Px At(const Image& img, int x, int y) {
 }
 
 TEST(ArtPictures, EveryKnownPictureIsSaneAndNotBlank) {
-  const auto names = host::art::KnownPictures();
+  const auto names = art::KnownPictures();
   ASSERT_GT(names.size(), 150u);
   std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size()) << "duplicate names";
@@ -36,9 +36,9 @@ TEST(ArtPictures, EveryKnownPictureIsSaneAndNotBlank) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     Image img;
-    ASSERT_TRUE(host::art::MakePicture(name, img));
+    ASSERT_TRUE(art::MakePicture(name, img));
     PictureInfo info;
-    ASSERT_TRUE(host::art::DescribePicture(name, info));
+    ASSERT_TRUE(art::DescribePicture(name, info));
     EXPECT_EQ(info.Width, img.Width);
     EXPECT_EQ(info.Height, img.Height);
     ASSERT_GT(img.Width, 0);
@@ -76,7 +76,7 @@ TEST(ArtPictures, NamesTheGameLoadsExist) {
                                  "Avatars/avatar_1", "Avatars/avatar_10", "flag_VN", "flag_US", "Guide/ghost", "Guide/line", "Guide/line_0",
                                  "Guide/line_7", "Guide/wrong", "UI/hand", "UI/ring", "UI/spin_panel", "UI/power_segment_2", "UI/rank_9"}) {
     PictureInfo info;
-    EXPECT_TRUE(host::art::DescribePicture(name, info)) << name;
+    EXPECT_TRUE(art::DescribePicture(name, info)) << name;
   }
 }
 
@@ -96,25 +96,25 @@ TEST(ArtPictures, RefusesUnknownAndHostileNames) {
         std::string("UI/power_segment_3"), std::string("UI/emo_5"), std::string("SfxBall"), longName, nul, nulInside}) {
     SCOPED_TRACE(name.size() > 64 ? std::string("(long name)") : name);
     Image img{3, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
-    EXPECT_FALSE(host::art::MakePicture(name, img));
+    EXPECT_FALSE(art::MakePicture(name, img));
     EXPECT_EQ(img.Width, 3) << "output must stay untouched";
     EXPECT_EQ(img.Rgba.size(), 12u);
     PictureInfo info;
-    EXPECT_FALSE(host::art::DescribePicture(name, info));
+    EXPECT_FALSE(art::DescribePicture(name, info));
   }
 }
 
 TEST(ArtPictures, FlagsAcceptAnyLetterPairInEitherCase) {
   Image upper, lower, other;
-  ASSERT_TRUE(host::art::MakePicture("flag_VN", upper));
-  ASSERT_TRUE(host::art::MakePicture("flag_vn", lower));
+  ASSERT_TRUE(art::MakePicture("flag_VN", upper));
+  ASSERT_TRUE(art::MakePicture("flag_vn", lower));
   EXPECT_EQ(upper.Rgba, lower.Rgba);
   // Codes without a drawn flag still get a stable generated one, different from its neighbours.
   Image zz, zy;
-  ASSERT_TRUE(host::art::MakePicture("flag_ZZ", zz));
-  ASSERT_TRUE(host::art::MakePicture("flag_ZY", zy));
+  ASSERT_TRUE(art::MakePicture("flag_ZZ", zz));
+  ASSERT_TRUE(art::MakePicture("flag_ZY", zy));
   EXPECT_NE(zz.Rgba, zy.Rgba);
-  ASSERT_TRUE(host::art::MakePicture("flag_ZZ", other));
+  ASSERT_TRUE(art::MakePicture("flag_ZZ", other));
   EXPECT_EQ(zz.Rgba, other.Rgba);
 }
 
@@ -122,8 +122,8 @@ TEST(ArtPictures, SameNameGivesIdenticalBytes) {
   for (const std::string name : {"Balls/ball_11", "Tables/table_5", "Tables/table_5_rear", "Cues/cue_17", "Avatars/avatar_4", "flag_QX",
                                  "UI/background", "UI/rank_8"}) {
     Image a, b;
-    ASSERT_TRUE(host::art::MakePicture(name, a));
-    ASSERT_TRUE(host::art::MakePicture(name, b));
+    ASSERT_TRUE(art::MakePicture(name, a));
+    ASSERT_TRUE(art::MakePicture(name, b));
     EXPECT_EQ(a.Rgba, b.Rgba) << name;
   }
 }
@@ -135,7 +135,7 @@ TEST(ArtPictures, FamiliesLookDifferentPerId) {
     std::set<std::vector<std::uint8_t>> seen;
     for (int i = lo; i <= hi; ++i) {
       Image img;
-      ASSERT_TRUE(host::art::MakePicture(std::string(prefix) + std::to_string(i), img));
+      ASSERT_TRUE(art::MakePicture(std::string(prefix) + std::to_string(i), img));
       EXPECT_TRUE(seen.insert(img.Rgba).second) << prefix << i << " repeats an earlier picture";
     }
   }
@@ -155,7 +155,7 @@ TEST(ArtPictures, BallColoursFollowThePoolStandard) {
       if (id == 16) continue;
       SCOPED_TRACE(id);
       Image img;
-      ASSERT_TRUE(host::art::MakePicture("Balls/ball_" + std::to_string(id), img));
+      ASSERT_TRUE(art::MakePicture("Balls/ball_" + std::to_string(id), img));
       const Px side = At(img, 5, 17);
       const double brightness = (side.R + side.G + side.B) / 3.0;
       const double scale = brightness / ((w.R + w.G + w.B) / 3.0);  // shading changes brightness, not hue
@@ -167,7 +167,7 @@ TEST(ArtPictures, BallColoursFollowThePoolStandard) {
       EXPECT_EQ(whiteCap, id > 8) << "stripes have white caps, solids do not";
     }
   Image cue;
-  ASSERT_TRUE(host::art::MakePicture("Balls/ball_0", cue));
+  ASSERT_TRUE(art::MakePicture("Balls/ball_0", cue));
   const Px c = At(cue, 8, 10);
   EXPECT_GT(c.R, 190);
   EXPECT_GT(c.G, 190);
@@ -177,15 +177,15 @@ TEST(ArtPictures, BallColoursFollowThePoolStandard) {
 TEST(ArtPictures, TablePicturesArePlacedOnTheTableFrame) {
   for (const std::string name : {"Tables/table_2", "Tables/table_2_rear", "Table/tray"}) {
     PictureInfo info;
-    ASSERT_TRUE(host::art::DescribePicture(name, info));
-    EXPECT_EQ(info.PixelsPerUnit, static_cast<float>(host::art::kTablePixelsPerUnit)) << name;
+    ASSERT_TRUE(art::DescribePicture(name, info));
+    EXPECT_EQ(info.PixelsPerUnit, static_cast<float>(art::kTablePixelsPerUnit)) << name;
   }
   PictureInfo table, rear;
-  ASSERT_TRUE(host::art::DescribePicture("Tables/table_2", table));
-  ASSERT_TRUE(host::art::DescribePicture("Tables/table_2_rear", rear));
+  ASSERT_TRUE(art::DescribePicture("Tables/table_2", table));
+  ASSERT_TRUE(art::DescribePicture("Tables/table_2_rear", rear));
   // The cloth covers every pocket and the cushion noses; the rear is larger and lies behind it.
-  const double ppu = host::art::kTablePixelsPerUnit;
-  for (const auto& p : host::art::kPocketArt) {
+  const double ppu = art::kTablePixelsPerUnit;
+  for (const auto& p : art::kPocketArt) {
     const double px = table.PivotX + p.X * ppu, py = table.PivotY - p.Y * ppu;
     EXPECT_GT(px - p.Radius * ppu, 0);
     EXPECT_LT(px + p.Radius * ppu, table.Width);
@@ -196,11 +196,11 @@ TEST(ArtPictures, TablePicturesArePlacedOnTheTableFrame) {
   EXPECT_GT(rear.Height, table.Height);
   // The middle of the cloth is opaque and greenish for table 0; a pocket centre is near black.
   Image img;
-  ASSERT_TRUE(host::art::MakePicture("Tables/table_0", img));
+  ASSERT_TRUE(art::MakePicture("Tables/table_0", img));
   const Px mid = At(img, static_cast<int>(table.PivotX), static_cast<int>(table.PivotY + 1.47 * ppu));
   EXPECT_EQ(mid.A, 255);
   EXPECT_GT(mid.G, mid.R + 30);
-  const auto& pk = host::art::kPocketArt[0];
+  const auto& pk = art::kPocketArt[0];
   const Px hole = At(img, static_cast<int>(table.PivotX + pk.X * ppu), static_cast<int>(table.PivotY - pk.Y * ppu));
   EXPECT_LT(hole.R + hole.G + hole.B, 60);
   EXPECT_EQ(hole.A, 255) << "pockets are opaque so balls under the table stay hidden";
@@ -210,21 +210,21 @@ TEST(ArtPictures, TablePicturesFollowAnotherLayout) {
   // The default geometry gives exactly the named pictures.
   Image named, drawn;
   PictureInfo namedInfo, info;
-  ASSERT_TRUE(host::art::MakePicture("Tables/table_4_rear", named));
-  ASSERT_TRUE(host::art::DescribePicture("Tables/table_4_rear", namedInfo));
-  ASSERT_TRUE(host::art::MakeTablePicture(4, true, host::art::TableArtGeometry{}, drawn, &info));
+  ASSERT_TRUE(art::MakePicture("Tables/table_4_rear", named));
+  ASSERT_TRUE(art::DescribePicture("Tables/table_4_rear", namedInfo));
+  ASSERT_TRUE(art::MakeTablePicture(4, true, art::TableArtGeometry{}, drawn, &info));
   EXPECT_EQ(named.Rgba, drawn.Rgba);
   EXPECT_EQ(namedInfo.PivotX, info.PivotX);
 
   // A wider table with the top-middle pocket moved: the hole is drawn where that layout puts it.
-  host::art::TableArtGeometry g;
+  art::TableArtGeometry g;
   g.ClothMinX = -16;
   g.ClothMaxX = 16;
   g.Pockets[4] = {2.0, 6.8, 0.8};
   Image img;
-  ASSERT_TRUE(host::art::MakeTablePicture(0, false, g, img, &info));
+  ASSERT_TRUE(art::MakeTablePicture(0, false, g, img, &info));
   EXPECT_EQ(info.Width, img.Width);
-  const double ppu = host::art::kTablePixelsPerUnit;
+  const double ppu = art::kTablePixelsPerUnit;
   const Px hole = At(img, static_cast<int>(info.PivotX + 2.0 * ppu), static_cast<int>(info.PivotY - 6.8 * ppu));
   EXPECT_LT(hole.R + hole.G + hole.B, 60);
   const Px rail = At(img, static_cast<int>(info.PivotX), static_cast<int>(info.PivotY - 7.0 * ppu));
@@ -232,33 +232,33 @@ TEST(ArtPictures, TablePicturesFollowAnotherLayout) {
 
   struct Bad {
     const char* What;
-    void (*Spoil)(host::art::TableArtGeometry&);
+    void (*Spoil)(art::TableArtGeometry&);
   };
   const Bad bad[] = {
-      {"NaN", [](host::art::TableArtGeometry& t) { t.ClothMinX = std::nan(""); }},
-      {"infinite rail", [](host::art::TableArtGeometry& t) { t.RailWidth = HUGE_VAL; }},
-      {"inverted", [](host::art::TableArtGeometry& t) { std::swap(t.ClothMinY, t.ClothMaxY); }},
-      {"too large", [](host::art::TableArtGeometry& t) { t.ClothMaxX = 60; }},
-      {"no cushion", [](host::art::TableArtGeometry& t) { t.CushionWidth = 0; }},
-      {"pocket outside", [](host::art::TableArtGeometry& t) { t.Pockets[2].X = 40; }},
-      {"pocket NaN", [](host::art::TableArtGeometry& t) { t.Pockets[0].Radius = std::nan(""); }},
+      {"NaN", [](art::TableArtGeometry& t) { t.ClothMinX = std::nan(""); }},
+      {"infinite rail", [](art::TableArtGeometry& t) { t.RailWidth = HUGE_VAL; }},
+      {"inverted", [](art::TableArtGeometry& t) { std::swap(t.ClothMinY, t.ClothMaxY); }},
+      {"too large", [](art::TableArtGeometry& t) { t.ClothMaxX = 60; }},
+      {"no cushion", [](art::TableArtGeometry& t) { t.CushionWidth = 0; }},
+      {"pocket outside", [](art::TableArtGeometry& t) { t.Pockets[2].X = 40; }},
+      {"pocket NaN", [](art::TableArtGeometry& t) { t.Pockets[0].Radius = std::nan(""); }},
   };
   for (const Bad& b : bad) {
-    host::art::TableArtGeometry t;
+    art::TableArtGeometry t;
     b.Spoil(t);
     Image out;
-    EXPECT_FALSE(host::art::MakeTablePicture(1, false, t, out)) << b.What;
-    EXPECT_FALSE(host::art::MakeTablePicture(1, true, t, out)) << b.What;
+    EXPECT_FALSE(art::MakeTablePicture(1, false, t, out)) << b.What;
+    EXPECT_FALSE(art::MakeTablePicture(1, true, t, out)) << b.What;
     EXPECT_EQ(out.Width, 0);
   }
   Image out;
-  EXPECT_FALSE(host::art::MakeTablePicture(16, false, host::art::TableArtGeometry{}, out));
-  EXPECT_FALSE(host::art::MakeTablePicture(-1, true, host::art::TableArtGeometry{}, out));
+  EXPECT_FALSE(art::MakeTablePicture(16, false, art::TableArtGeometry{}, out));
+  EXPECT_FALSE(art::MakeTablePicture(-1, true, art::TableArtGeometry{}, out));
 }
 
 TEST(ArtPictures, CuePivotPutsTheTipAtTheBall) {
   PictureInfo info;
-  ASSERT_TRUE(host::art::DescribePicture("Cues/cue_5", info));
+  ASSERT_TRUE(art::DescribePicture("Cues/cue_5", info));
   const double gap = (info.PivotX - info.Width) / info.PixelsPerUnit;  // tip to pivot, table units
   EXPECT_GT(gap, 0.5);   // outside the ball's radius
   EXPECT_LT(gap, 0.65);  // but close to it
@@ -280,8 +280,8 @@ std::array<double, 3> Rotate(const BallOrientation& q, std::array<double, 3> v) 
 TEST(ArtBallView, RestViewMatchesThePicture) {
   for (int id : {0, 3, 8, 12}) {
     Image view, pic;
-    ASSERT_TRUE(host::art::MakeBallView(id, BallOrientation{}, 32, view));
-    ASSERT_TRUE(host::art::MakePicture("Balls/ball_" + std::to_string(id), pic));
+    ASSERT_TRUE(art::MakeBallView(id, BallOrientation{}, 32, view));
+    ASSERT_TRUE(art::MakePicture("Balls/ball_" + std::to_string(id), pic));
     EXPECT_EQ(view.Rgba, pic.Rgba) << id;
   }
 }
@@ -289,13 +289,13 @@ TEST(ArtBallView, RestViewMatchesThePicture) {
 TEST(ArtBallView, RefusesBadArguments) {
   Image img;
   for (auto [id, size] : {std::pair{-1, 32}, std::pair{16, 32}, std::pair{1, 3}, std::pair{1, 513}, std::pair{1, -5}})
-    EXPECT_FALSE(host::art::MakeBallView(id, BallOrientation{}, size, img)) << id << " " << size;
+    EXPECT_FALSE(art::MakeBallView(id, BallOrientation{}, size, img)) << id << " " << size;
   EXPECT_EQ(img.Width, 0);
   // A degenerate or non-finite orientation is drawn as the rest orientation, never garbage.
   Image rest, zero, nan;
-  ASSERT_TRUE(host::art::MakeBallView(5, BallOrientation{}, 24, rest));
-  ASSERT_TRUE(host::art::MakeBallView(5, BallOrientation{0, 0, 0, 0}, 24, zero));
-  ASSERT_TRUE(host::art::MakeBallView(5, BallOrientation{std::nan(""), 0, 0, 0}, 24, nan));
+  ASSERT_TRUE(art::MakeBallView(5, BallOrientation{}, 24, rest));
+  ASSERT_TRUE(art::MakeBallView(5, BallOrientation{0, 0, 0, 0}, 24, zero));
+  ASSERT_TRUE(art::MakeBallView(5, BallOrientation{std::nan(""), 0, 0, 0}, 24, nan));
   EXPECT_EQ(rest.Rgba, zero.Rgba);
   EXPECT_EQ(rest.Rgba, nan.Rgba);
 }
@@ -307,14 +307,14 @@ TEST(ArtBallView, RollingMovesTheFaceAlongTheVelocity) {
   };
   for (const Case& c : {Case{1, 0, {1, 0, 0}}, Case{-2, 0, {-1, 0, 0}}, Case{0, 3, {0, 1, 0}}, Case{0, -1, {0, -1, 0}}}) {
     BallOrientation q;
-    host::art::RollBall(q, c.Vx, c.Vy, 90.0);
+    art::RollBall(q, c.Vx, c.Vy, 90.0);
     const auto p = Rotate(q, {0, 0, 1});
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[static_cast<std::size_t>(k)], c.Want[static_cast<std::size_t>(k)], 1e-9);
   }
   // No velocity, or non-finite input, leaves the ball as it was.
   BallOrientation q{0.5, 0.5, 0.5, 0.5};
   for (auto [vx, vy, deg] : {std::tuple{0.0, 0.0, 30.0}, std::tuple{std::nan(""), 1.0, 30.0}, std::tuple{1.0, 0.0, HUGE_VAL}}) {
-    host::art::RollBall(q, vx, vy, deg);
+    art::RollBall(q, vx, vy, deg);
     EXPECT_EQ(q.W, 0.5);
     EXPECT_EQ(q.X, 0.5);
   }
@@ -322,17 +322,17 @@ TEST(ArtBallView, RollingMovesTheFaceAlongTheVelocity) {
 
 TEST(ArtBallView, LongRollsStayNormalisedAndAFullTurnLooksTheSame) {
   BallOrientation q;
-  for (int i = 0; i < 20000; ++i) host::art::RollBall(q, std::cos(i * 0.01), std::sin(i * 0.013), 7.3);
+  for (int i = 0; i < 20000; ++i) art::RollBall(q, std::cos(i * 0.01), std::sin(i * 0.013), 7.3);
   EXPECT_NEAR(q.W * q.W + q.X * q.X + q.Y * q.Y + q.Z * q.Z, 1.0, 1e-12);
 
   Image rest, quarter, full;
-  ASSERT_TRUE(host::art::MakeBallView(11, BallOrientation{}, 48, rest));
+  ASSERT_TRUE(art::MakeBallView(11, BallOrientation{}, 48, rest));
   BallOrientation r;
-  host::art::RollBall(r, 1, 0, 90);
-  ASSERT_TRUE(host::art::MakeBallView(11, r, 48, quarter));
+  art::RollBall(r, 1, 0, 90);
+  ASSERT_TRUE(art::MakeBallView(11, r, 48, quarter));
   EXPECT_NE(rest.Rgba, quarter.Rgba);
-  for (int i = 0; i < 3; ++i) host::art::RollBall(r, 1, 0, 90);
-  ASSERT_TRUE(host::art::MakeBallView(11, r, 48, full));
+  for (int i = 0; i < 3; ++i) art::RollBall(r, 1, 0, 90);
+  ASSERT_TRUE(art::MakeBallView(11, r, 48, full));
   int worst = 0;
   for (std::size_t i = 0; i < rest.Rgba.size(); ++i) worst = std::max(worst, std::abs(rest.Rgba[i] - full.Rgba[i]));
   EXPECT_LE(worst, 3);

@@ -4,10 +4,10 @@
 #include <array>
 #include <cmath>
 
-#include "host/art/canvas.h"
-#include "host/art/generators.h"
+#include "art/canvas.h"
+#include "art/generators.h"
 
-namespace host::art::detail {
+namespace art::detail {
 namespace {
 
 constexpr float kPpu = static_cast<float>(kTablePixelsPerUnit);
@@ -315,4 +315,4 @@ void DrawTray(Image& out) {
   cv.ToImage(out);
 }
 
-}  // namespace host::art::detail
+}  // namespace art::detail

@@ -3,10 +3,10 @@
 #include <array>
 #include <cmath>
 
-#include "host/art/canvas.h"
-#include "host/art/generators.h"
+#include "art/canvas.h"
+#include "art/generators.h"
 
-namespace host::art::detail {
+namespace art::detail {
 namespace {
 
 constexpr std::array<std::uint32_t, 12> kCuePalette = {0x1E1A18, 0x5B2418, 0x1F3F8F, 0x9B1B25, 0x10694A, 0x4E2A7A,
@@ -166,4 +166,4 @@ void DrawHand(Image& out) {
   cv.ToImage(out);
 }
 
-}  // namespace host::art::detail
+}  // namespace art::detail

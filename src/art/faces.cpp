@@ -3,10 +3,10 @@
 #include <array>
 #include <cmath>
 
-#include "host/art/canvas.h"
-#include "host/art/generators.h"
+#include "art/canvas.h"
+#include "art/generators.h"
 
-namespace host::art::detail {
+namespace art::detail {
 namespace {
 
 struct AvatarLook {
@@ -168,4 +168,4 @@ void DrawEmote(int n, Image& out) {
   cv.ToImage(out);
 }
 
-}  // namespace host::art::detail
+}  // namespace art::detail

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "host/art/canvas.h"
-#include "host/art/generators.h"
+#include "art/canvas.h"
+#include "art/generators.h"
 
-namespace host::art::detail {
+namespace art::detail {
 namespace {
 
 // Standard pool colours: 1 yellow, 2 blue, 3 red, 4 purple, 5 orange, 6 green, 7 maroon, 8 black.
@@ -139,9 +139,9 @@ void DrawBallHighlight(Image& out) {
   cv.ToImage(out);
 }
 
-}  // namespace host::art::detail
+}  // namespace art::detail
 
-namespace host::art {
+namespace art {
 
 void RollBall(BallOrientation& q, double vx, double vy, double degrees) {
   const double len = std::hypot(vx, vy);
@@ -164,4 +164,4 @@ bool MakeBallView(int id, const BallOrientation& q, int diameterPx, Image& out) 
   return true;
 }
 
-}  // namespace host::art
+}  // namespace art

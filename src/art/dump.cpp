@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "host/art/art.h"
+#include "art/art.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void Chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<s
 }
 
 // Uncompressed PNG: zlib stream of stored blocks.
-bool WritePng(const std::string& path, const host::art::Image& img) {
+bool WritePng(const std::string& path, const art::Image& img) {
   std::vector<std::uint8_t> raw;
   for (int y = 0; y < img.Height; ++y) {
     raw.push_back(0);
@@ -80,7 +80,7 @@ bool WritePng(const std::string& path, const host::art::Image& img) {
   return static_cast<bool>(f);
 }
 
-bool WriteWav(const std::string& path, const host::art::Clip& clip) {
+bool WriteWav(const std::string& path, const art::Clip& clip) {
   std::vector<std::uint8_t> w;
   auto le = [&w](std::uint32_t x, int bytes) {
     for (int i = 0; i < bytes; ++i) w.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
@@ -111,7 +111,7 @@ std::string FileName(std::string name) {
 }
 
 // Pastes src enlarged `scale` times at (x, y) over a checkerboard canvas.
-void Paste(host::art::Image& dst, const host::art::Image& src, int x, int y, int scale) {
+void Paste(art::Image& dst, const art::Image& src, int x, int y, int scale) {
   for (int j = 0; j < src.Height * scale; ++j)
     for (int i = 0; i < src.Width * scale; ++i) {
       const int dx = x + i, dy = y + j;
@@ -123,8 +123,8 @@ void Paste(host::art::Image& dst, const host::art::Image& src, int x, int y, int
     }
 }
 
-host::art::Image Checker(int w, int h) {
-  host::art::Image img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 255)};
+art::Image Checker(int w, int h) {
+  art::Image img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 255)};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const std::uint8_t v = ((x / 8 + y / 8) % 2) ? 150 : 110;
@@ -134,10 +134,10 @@ host::art::Image Checker(int w, int h) {
   return img;
 }
 
-host::art::Image Crop(const host::art::Image& src, const int box[4]) {
+art::Image Crop(const art::Image& src, const int box[4]) {
   const int x0 = std::max(0, box[0]), y0 = std::max(0, box[1]);
   const int w = std::max(0, std::min(box[2], src.Width - x0)), h = std::max(0, std::min(box[3], src.Height - y0));
-  host::art::Image out{w, h, {}};
+  art::Image out{w, h, {}};
   for (int y = 0; y < h; ++y) {
     const auto* row = &src.Rgba[(static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(src.Width) + static_cast<std::size_t>(x0)) * 4];
     out.Rgba.insert(out.Rgba.end(), row, row + static_cast<std::size_t>(w) * 4);
@@ -146,13 +146,13 @@ host::art::Image Crop(const host::art::Image& src, const int box[4]) {
 }
 
 int Sheet(const std::string& out, int scale, const int* crop, const std::vector<std::string>& prefixes) {
-  std::vector<host::art::Image> pics;
-  for (const std::string& name : host::art::KnownPictures()) {
+  std::vector<art::Image> pics;
+  for (const std::string& name : art::KnownPictures()) {
     bool match = false;
     for (const std::string& p : prefixes) match = match || name.rfind(p, 0) == 0;
     if (!match) continue;
-    host::art::Image img;
-    if (host::art::MakePicture(name, img)) pics.push_back(crop ? Crop(img, crop) : std::move(img));
+    art::Image img;
+    if (art::MakePicture(name, img)) pics.push_back(crop ? Crop(img, crop) : std::move(img));
   }
   if (pics.empty()) {
     std::fprintf(stderr, "no picture matches\n");
@@ -173,22 +173,22 @@ int Sheet(const std::string& out, int scale, const int* crop, const std::vector<
     width = std::max(width, x);
     rowH = std::max(rowH, h);
   }
-  host::art::Image sheet = Checker(width, y + rowH + gap);
+  art::Image sheet = Checker(width, y + rowH + gap);
   for (std::size_t i = 0; i < pics.size(); ++i) Paste(sheet, pics[i], at[i].first, at[i].second, scale);
   return WritePng(out, sheet) ? 0 : 1;
 }
 
 int Roll(const std::string& out, int id) {
   const int size = 64, frames = 12;
-  host::art::Image strip = Checker(size * frames, size * 3);
-  host::art::BallOrientation q;
-  host::art::Image shadow, highlight;
-  host::art::MakePicture("Balls/shadow", shadow);
-  host::art::MakePicture("Balls/highlight", highlight);
+  art::Image strip = Checker(size * frames, size * 3);
+  art::BallOrientation q;
+  art::Image shadow, highlight;
+  art::MakePicture("Balls/shadow", shadow);
+  art::MakePicture("Balls/highlight", highlight);
   for (int row = 0; row < 3; ++row)
     for (int f = 0; f < frames; ++f) {
-      host::art::Image img;
-      if (!host::art::MakeBallView(id, q, size, img)) return 1;
+      art::Image img;
+      if (!art::MakeBallView(id, q, size, img)) return 1;
       if (row == 2) {  // as the table draws it: shadow, ball, highlight (pictures at 32 px per unit, so x2)
         Paste(strip, shadow, f * size - 16 + 3, row * size - 16 + 4, 2);
         Paste(strip, img, f * size, row * size, 1);
@@ -196,7 +196,7 @@ int Roll(const std::string& out, int id) {
       } else {
         Paste(strip, img, f * size, row * size, 1);
       }
-      host::art::RollBall(q, row == 0 ? 1.0 : 0.6, row == 0 ? 0.0 : 0.8, 30.0);
+      art::RollBall(q, row == 0 ? 1.0 : 0.6, row == 0 ? 0.0 : 0.8, 30.0);
     }
   return WritePng(out, strip) ? 0 : 1;
 }
@@ -212,13 +212,13 @@ int Time() {
     total += ms;
     t.emplace_back(ms, name);
   };
-  for (const std::string& name : host::art::KnownPictures()) {
-    host::art::Image img;
-    measure(name, [&] { host::art::MakePicture(name, img); });
+  for (const std::string& name : art::KnownPictures()) {
+    art::Image img;
+    measure(name, [&] { art::MakePicture(name, img); });
   }
-  for (const std::string& name : host::art::KnownClips()) {
-    host::art::Clip clip;
-    measure(name, [&] { host::art::MakeClip(name, clip); });
+  for (const std::string& name : art::KnownClips()) {
+    art::Clip clip;
+    measure(name, [&] { art::MakeClip(name, clip); });
   }
   std::sort(t.rbegin(), t.rend());
   for (std::size_t i = 0; i < t.size() && i < 25; ++i) std::printf("%8.2f ms  %s\n", t[i].first, t[i].second.c_str());
@@ -257,13 +257,13 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   int failures = 0;
-  for (const std::string& name : host::art::KnownPictures()) {
-    host::art::Image img;
-    if (!host::art::MakePicture(name, img) || !WritePng(dir + "/" + FileName(name) + ".png", img)) ++failures;
+  for (const std::string& name : art::KnownPictures()) {
+    art::Image img;
+    if (!art::MakePicture(name, img) || !WritePng(dir + "/" + FileName(name) + ".png", img)) ++failures;
   }
-  for (const std::string& name : host::art::KnownClips()) {
-    host::art::Clip clip;
-    if (!host::art::MakeClip(name, clip) || !WriteWav(dir + "/" + FileName(name) + ".wav", clip)) ++failures;
+  for (const std::string& name : art::KnownClips()) {
+    art::Clip clip;
+    if (!art::MakeClip(name, clip) || !WriteWav(dir + "/" + FileName(name) + ".wav", clip)) ++failures;
   }
   if (failures) std::fprintf(stderr, "%d files could not be written\n", failures);
   return failures ? 1 : 0;

@@ -1,14 +1,14 @@
 // Name tables of the art library: strict parsing of picture and clip names, their placement info, and
 // dispatch to the generators. Names are outside input: they are only compared and parsed here, never
 // used to build a path or an unchecked index.
-#include "host/art/art.h"
+#include "art/art.h"
 
 #include <array>
 #include <cmath>
 
-#include "host/art/generators.h"
+#include "art/generators.h"
 
-namespace host::art {
+namespace art {
 namespace {
 
 using detail::Ui;
@@ -310,4 +310,4 @@ std::vector<std::string> KnownClips() {
   return names;
 }
 
-}  // namespace host::art
+}  // namespace art

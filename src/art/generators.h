@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "host/art/art.h"
+#include "art/art.h"
 
-namespace host::art::detail {
+namespace art::detail {
 
 // Balls (balls.cpp).
 void DrawBall(int id, const BallOrientation& q, int size, Image& out);
@@ -58,4 +58,4 @@ enum class Sfx {
 };
 void MakeSfx(Sfx which, Clip& out);
 
-}  // namespace host::art::detail
+}  // namespace art::detail

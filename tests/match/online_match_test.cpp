@@ -184,7 +184,7 @@ TEST_F(OnlineMatchTest, GroupsFoulsAndTheEightBallFromTheServer) {
   Receive(matchwire::WriteShootFoul({1, "The cue ball falls down"}));
   EXPECT_TRUE(Pool().IsShootFoul);
   // The 8-ball dropped on the break: the server puts it back.
-  Pool().BallsFall.push_back(&Ball(8));
+  Pool().BallsFall.push_back(8);
   Pool().KillBall(8);
   Receive(CPacket(MT_BIA_SET_BALL_8));
   EXPECT_TRUE(Ball(8).IsAlive());

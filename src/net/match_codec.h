@@ -94,8 +94,8 @@ CShotReport ReportOfTable(const PoolT& pool) {
     r.Balls.push_back({b.Id, on ? b.Position.x : OFF_TABLE, on ? b.Position.y : OFF_TABLE, on ? 1 : 0});
   }
   r.BallCount = static_cast<int>(r.Balls.size());
-  for (const auto* b : pool.BallsFall) r.Fallen.push_back(b->Id);
-  for (const auto* b : pool.BallsInPocket) r.Pocketed.push_back(b->Id);
+  r.Fallen.assign(pool.BallsFall.begin(), pool.BallsFall.end());
+  r.Pocketed.assign(pool.BallsInPocket.begin(), pool.BallsInPocket.end());
   r.FirstFall = pool.IsFirstFall ? 1 : 0;
   r.FirstTouchedBall = pool.FirstTouchId;
   r.TouchedBall = pool.IsTouchBall ? 1 : 0;

@@ -509,7 +509,7 @@ void CMatch::Dropped(int ClientId, double Now) {
 matchwire::CGameData CMatch::GameData() const {
   matchwire::CGameData d;
   d.Balls = Balls();
-  for (const CBall* b : table_.Pool().BallsInPocket) d.Killed.push_back(b->Id);
+  d.Killed.assign(table_.Pool().BallsInPocket.begin(), table_.Pool().BallsInPocket.end());
   for (int c = 0; c < 2; ++c)
     d.Players.push_back({seats_[c].Player.ClientId, seats_[c].Balls.Group, seats_[c].GameTime, seats_[c].Balls.BallList});
   if (turn_ >= 0) {

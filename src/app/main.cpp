@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/args.h"
+#include "app/game_assets.h"
 #include "app/start_scene.h"
 #include "host/host.h"
 #include "host/sdl/sdl_backend.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   }
 
   host::Engine engine({}, std::move(backend));
+  engine.SetAssets(app::MakeGameAssets());
   app::RegisterScenes(engine, options);
   if (!engine.Start(app::kStartScene)) return 1;
   int rc = engine.Run();

@@ -1,5 +1,6 @@
 // The engine host in one include. One concept per header:
 //   engine.h      Engine, EngineConfig: scenes, the main loop, input injection, draw list
+//   assets.h      AssetSource: the pictures and clips by name, installed by the application
 //   scene.h       Scene, SceneDef, AsyncOperation, LoadScene(Async), DontDestroyOnLoad, templates
 //   object.h      Object (tree, transform, active flag), Picture, Label, Button, InputField
 //   component.h   Component (lifecycle hooks), HasInstance<T> (static T* Instance)
@@ -18,6 +19,7 @@
 //   headless.h    HeadlessBackend (records clips, music, vibrations, urls)
 #pragma once
 #include "host/animation.h"
+#include "host/assets.h"
 #include "host/audio.h"
 #include "host/camera.h"
 #include "host/component.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,14 +13,11 @@
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
+#include "host/assets.h"
 #include "host/engine.h"
 #include "host/log.h"
 #include "host/object.h"
 #include "host/redraw.h"
-
-#if defined(RACKMOOR_HAVE_ART)
-#include "host/art/art.h"
-#endif
 
 namespace host::sdl {
 
@@ -57,7 +53,6 @@ Rgba Placeholder() {
   return img;
 }
 
-#if defined(RACKMOOR_HAVE_ART)
 // 16-bit mono PCM as a WAV file in memory, so SDL_mixer converts it to the device format.
 std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& samples, int rate) {
   std::vector<std::uint8_t> out;
@@ -89,7 +84,6 @@ std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& samples, int rate
   for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
   return out;
 }
-#endif
 
 class SdlBackend : public Backend {
  public:
@@ -150,6 +144,7 @@ class SdlBackend : public Backend {
   const char* Name() const override { return "sdl"; }
 
   void Attach(Engine& engine) override {
+    engine_ = &engine;
     design_ = engine.Config().DesignResolution;
     int w = static_cast<int>(design_.x), h = static_cast<int>(design_.y);
     if (!opt_.ScreenshotFile.empty()) {
@@ -283,16 +278,18 @@ class SdlBackend : public Backend {
   }
 
   void Preload(const std::string& resource) override {
-    // Only what the art knows is prepared ahead; anything else shows up (or logs) on first use.
-#if defined(RACKMOOR_HAVE_ART)
-    if (ClipNames().count(resource)) {
-      if (audioOk_) Chunk(resource);
-    } else if (renderer_ && PictureNames().count(resource)) {
-      Texture(resource);
+    // Only what the asset source knows is prepared ahead; anything else shows up (or logs) on
+    // first use.
+    switch (Assets().KindOf(resource)) {
+      case AssetSource::Kind::Clip:
+        if (audioOk_) Chunk(resource);
+        break;
+      case AssetSource::Kind::Picture:
+        if (renderer_) Texture(resource);
+        break;
+      case AssetSource::Kind::Unknown:
+        break;
     }
-#else
-    (void)resource;
-#endif
   }
 
   void RegisterPicture(const std::string& name, int w, int h, const std::vector<std::uint8_t>& rgba) override {
@@ -413,14 +410,12 @@ class SdlBackend : public Backend {
     if (it != textures_.end()) return it->second;
     Rgba img;
     bool ok = false;
-#if defined(RACKMOOR_HAVE_ART)
-    art::Image a;
-    if (art::MakePicture(name, a) && a.Width > 0 && a.Height > 0 &&
-        a.Rgba.size() == static_cast<std::size_t>(a.Width) * a.Height * 4) {
+    PictureBytes a;
+    if (Assets().MakePicture(name, a) && a.Width > 0 && a.Height > 0 && a.Width <= 8192 && a.Height <= 8192 &&
+        a.Rgba.size() == static_cast<std::size_t>(a.Width) * static_cast<std::size_t>(a.Height) * 4) {
       img = {a.Width, a.Height, std::move(a.Rgba)};
       ok = true;
     }
-#endif
     if (!ok) {
       Log("Picture: no picture named " + name + "; drawing a placeholder");
       img = Placeholder();
@@ -428,32 +423,23 @@ class SdlBackend : public Backend {
     return textures_[name] = MakeTexture(img.px.data(), img.w, img.h);
   }
 
-#if defined(RACKMOOR_HAVE_ART)
-  const std::set<std::string>& ClipNames() {
-    if (clipNames_.empty())
-      for (auto& n : art::KnownClips()) clipNames_.insert(n);
-    return clipNames_;
+  const AssetSource& Assets() const {
+    static const NoAssets none;
+    return engine_ ? engine_->Assets() : none;
   }
-  const std::set<std::string>& PictureNames() {
-    if (pictureNames_.empty())
-      for (auto& n : art::KnownPictures()) pictureNames_.insert(n);
-    return pictureNames_;
-  }
-  std::set<std::string> clipNames_, pictureNames_;
-#endif
 
   Mix_Chunk* Chunk(const std::string& name) {
     auto it = chunks_.find(name);
     if (it != chunks_.end()) return it->second;
     Mix_Chunk* c = nullptr;
-#if defined(RACKMOOR_HAVE_ART)
-    art::Clip clip;
-    if (art::MakeClip(name, clip) && !clip.Samples.empty() && clip.SampleRate > 0) {
+    ClipSamples clip;
+    // SDL takes the buffer size as an int: a longer clip is refused rather than cut short.
+    if (Assets().MakeClip(name, clip) && !clip.Samples.empty() && clip.Samples.size() < (1u << 29) &&
+        clip.SampleRate > 0 && clip.SampleRate <= 384000) {
       auto wav = Wav(clip.Samples, clip.SampleRate);
       SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
       if (rw) c = Mix_LoadWAV_RW(rw, 1);
     }
-#endif
     if (!c) Log("Sound: no clip named " + name + "; it stays silent");
     return chunks_[name] = c;
   }
@@ -653,6 +639,7 @@ class SdlBackend : public Backend {
   }
 
   SdlOptions opt_;
+  Engine* engine_ = nullptr;
   Vec2 design_{1280, 720};
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

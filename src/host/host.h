@@ -6,6 +6,7 @@
 //   component.h   Component (lifecycle hooks), HasInstance<T> (static T* Instance)
 //   camera.h      Camera: screen <-> world <-> canvas
 //   input.h       PointerEvent, KeyEvent, AddKeyListener, input focus
+//   scroll.h      ScrollEvent, AddScrollListener, InputScroll (mouse wheel)
 //   time.h        Time::DeltaTime/FrameTime/FixedDeltaTime/Now
 //   timers.h      Invoke, Routine (co_await WaitSeconds/NextFrame/WaitUntil), StartRoutine
 //   tween.h       UiTween (open/close), RegisterPath/MoveOnPath, MoveTo, TweenValue, Ease
@@ -35,4 +36,5 @@
 #include "host/system.h"
 #include "host/time.h"
 #include "host/timers.h"
+#include "host/scroll.h"
 #include "host/tween.h"

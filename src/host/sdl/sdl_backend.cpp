@@ -18,6 +18,7 @@
 #include "host/log.h"
 #include "host/object.h"
 #include "host/redraw.h"
+#include "host/scroll.h"
 
 namespace host::sdl {
 
@@ -204,6 +205,13 @@ class SdlBackend : public Backend {
             case SDLK_DOWN: engine.InputKey(Key::Down, shift); break;
             case SDLK_RETURN: case SDLK_KP_ENTER: engine.InputKey(Key::Enter, shift); break;
             case SDLK_BACKSPACE: engine.InputKey(Key::Backspace, shift); break;
+            case SDLK_F11: ToggleFullscreen(); break;
+            case SDLK_v:
+              if ((e.key.keysym.mod & KMOD_CTRL) != 0) Paste(engine);
+              break;
+            case SDLK_INSERT:
+              if (shift) Paste(engine);
+              break;
             default: break;
           }
           break;
@@ -218,6 +226,17 @@ class SdlBackend : public Backend {
         case SDL_RENDER_DEVICE_RESET:
           redraw_.Invalidate();
           break;
+        case SDL_MOUSEWHEEL: {
+          int mx = 0, my = 0;
+          SDL_GetMouseState(&mx, &my);
+          float amount = static_cast<float>(e.wheel.y);
+          if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) amount = -amount;
+          // The wheel reports window pixels; the letterbox maps them like a click.
+          float lx = 0, ly = 0;
+          SDL_RenderWindowToLogical(renderer_, mx, my, &lx, &ly);
+          InputScroll(FromLogical(static_cast<int>(lx), static_cast<int>(ly)), amount);
+          break;
+        }
         case SDL_CONTROLLERDEVICEADDED:
           if (!pad_) pad_ = SDL_GameControllerOpen(e.cdevice.which);
           break;
@@ -366,6 +385,26 @@ class SdlBackend : public Backend {
     Mix_AllocateChannels(32);
     Mix_ReserveChannels(1);  // channel 0 is the music source
     audioOk_ = true;
+  }
+
+  // F11: desktop fullscreen and back; the letterbox keeps the layout's aspect either way.
+  void ToggleFullscreen() {
+    if (!window_) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+      Log(std::string("Window: fullscreen refused (") + SDL_GetError() + ")");
+  }
+
+  // Ctrl+V / Shift+Insert: the clipboard's text goes to the focused field as typed text would.
+  void Paste(Engine& engine) {
+    if (!SDL_HasClipboardText()) return;
+    char* text = SDL_GetClipboardText();
+    if (!text) return;
+    std::string s(text);
+    SDL_free(text);
+    // One line only: a field is single-line, so the paste stops at the first line break.
+    if (auto nl = s.find_first_of("\r\n"); nl != std::string::npos) s.resize(nl);
+    if (!s.empty()) engine.InputText(s);
   }
 
   Vec2 FromLogical(int x, int y) const {

@@ -13,6 +13,7 @@
 #include "match/camera_manager.h"
 #include "match/game_controller.h"
 #include "match/guide_view.h"
+#include "match/matching_controller.h"
 #include "match/pictures.h"
 #include "match/player_controller.h"
 #include "match/pool_table.h"
@@ -242,6 +243,7 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
   PopupNoticeController& notice = PopupNoticeController::Create(popupRoot);
   PopupTutorialController& tutorialPopup = PopupTutorialController::Create(popupRoot);
   PopupResultController& result = PopupResultController::Create(popupRoot);
+  MatchingController& matching = MatchingController::Create(popupRoot);
 
   auto& game = canvas.AddChild("GameController").AddComponent<GameController>(table);
   game.ButtonBack = &back;
@@ -255,6 +257,8 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
   game.PopupNotice = &notice;
   game.PopupTutorial = &tutorialPopup;
   game.PopupResult = &result;
+  game.Matching = &matching;
+  game.PopupMatching = &matching.GetObject();
   GameController* g = &game;
   back.AddButton([g] { g->OnButtonBack(); });
   rack.AddButton([g] { g->OnButtonTrainingRack(); });

@@ -163,7 +163,8 @@ void BallView::SetHighlightPosition(float x, float y, float z) { highlight_->Pos
 // ---------------------------------------------------------------------------------------------
 // The table
 
-PoolTable::PoolTable(const TableLayout& layout) : pool_(std::make_unique<CPool>(layout)) {}
+PoolTable::PoolTable(const TableLayout& layout, std::vector<std::uint8_t> replayAsset)
+    : pool_(std::make_unique<CPool>(layout)), replayAsset_(std::move(replayAsset)) {}
 
 PoolTable::~PoolTable() {
   if (PocketController::Instance == &pool_->ObjectPocket) PocketController::Instance = nullptr;
@@ -181,6 +182,7 @@ void PoolTable::Awake() {
   pool.RackRandom = [](int min, int max) { return host::RandomInt(min, max); };
   // The table starts in the scene's mode (a replay or the tutorial lay out their own balls).
   pool.PoolMode = CGlobal::PoolMode;
+  if (pool.PoolMode == EPoolMode::Replay) pool.DataAsset = std::move(replayAsset_);
   Build();
   pool.Start();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/args.h"
+#include "app/game_assets.h"
 #include "app/start_scene.h"
 #include "host/host.h"
 #include "host/sdl/sdl_backend.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   }
 
   host::Engine engine({}, std::move(backend));
+  engine.SetAssets(app::MakeGameAssets());
   app::RegisterScenes(engine, options);
   if (!engine.Start(app::kStartScene)) return 1;
   int rc = engine.Run();

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   host::OpenLogFile();
   options.DataDir = app::ResolveDataDir(options);
   host::SetTraceUi(options.TraceUi);
+  host::SetDebugToStderr(options.Verbose);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
@@ -61,6 +62,6 @@ int main(int argc, char** argv) {
   app::RegisterScenes(engine, options);
   if (!engine.Start(app::kStartScene)) return 1;
   int rc = engine.Run();
-  host::Log("Quit");
+  host::LogDebug("Quit");
   return rc;
 }

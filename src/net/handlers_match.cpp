@@ -139,6 +139,6 @@ void CPacketHandler::ProcessCueInfo(CPacket& Packet) {
   const int clientId = Packet.ReadInt();
   const CCueInfo cue = NetRecords::ReadCue(Packet, MAX_PASSWORD_LENGTH);
   if (!IMatchLink::Instance || !IMatchLink::Instance->SetPlayerCue(clientId, cue)) return;
-  host::Log("select cue");
+  host::LogDebug("select cue");
   if (ICueControl::Instance) ICueControl::Instance->UpdateCue(clientId, cue);
 }

@@ -32,7 +32,7 @@ bool CPacket::Reserve(int Bytes) {
   }
   if (!Overflow) {
     Overflow = true;
-    host::Log("CPacket overflow: " + CCommon::GetPacketName(Id) + " cannot take " + std::to_string(Bytes) +
+    host::LogDebug("CPacket overflow: " + CCommon::GetPacketName(Id) + " cannot take " + std::to_string(Bytes) +
               " more bytes after " + std::to_string(BufferLength));
   }
   return false;

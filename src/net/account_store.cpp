@@ -15,7 +15,7 @@ CStoredAccount Load() {
 
 void Store(const std::string& UserName, const std::string& Password) {
   StoreUserName(UserName);
-  if (!host::Credentials().Set(KEY_PASSWORD, Password)) host::LogDebug("Account: the password could not be stored");
+  if (!host::Credentials().Set(KEY_PASSWORD, Password)) host::Log("Account: the password could not be stored");
 }
 
 void StoreUserName(const std::string& UserName) { host::Settings().SetString(KEY_USER_NAME, UserName); }

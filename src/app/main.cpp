@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/args.h"
 #include "app/game_assets.h"
@@ -42,6 +43,14 @@ int main(int argc, char** argv) {
   // A screenshot never signs in: no need to look for the Secret Service.
   host::InstallCredentials(options.Screenshot.empty() ? host::MakeDefaultCredentialStore()
                                                       : host::MakeMemoryCredentialStore());
+
+  if (!options.ReplayFile.empty()) {
+    std::string error;
+    if (!app::LoadReplayOption(options, error)) {
+      std::fprintf(stderr, "rackmoor: %s\n", error.c_str());
+      return 2;
+    }
+  }
 
   std::unique_ptr<host::Backend> backend;
   if (!options.Screenshot.empty()) {

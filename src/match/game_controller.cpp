@@ -8,6 +8,7 @@
 #include "host/input.h"
 #include "host/log.h"
 #include "host/object.h"
+#include "match/replay.h"
 #include "host/time.h"
 #include "match/chat_controller.h"
 #include "match/pool_table.h"
@@ -15,6 +16,7 @@
 #include "model/lobby.h"
 #include "net/packet_handler.h"
 #include "match/match_popups_link.h"
+#include "match/matching_controller.h"
 #include "online/pool_game.h"
 #include "physics/pool.h"
 #include "popups/match_popups.h"
@@ -87,6 +89,7 @@ void GameController::Awake() {
   if (!IMatchController::Instance) IMatchController::Instance = this;
   CPoolGame::Screens = this;
   Pool().Listener = this;
+  if (CGlobal::PoolMode != EPoolMode::Replay) Pool().ShotObserver = &Recorder;
   Rules.View = this;
   SyncRules();
   CCue* cue = Pool().ObjectCue ? dynamic_cast<CCue*>(Pool().ObjectCue) : nullptr;
@@ -120,7 +123,8 @@ void GameController::Start() {
         ownRelay_ = std::make_unique<NetRelay>();
         Relay = ownRelay_.get();
       }
-      SetShown(PopupMatching, true);
+      if (Matching) Matching->Show();
+      else SetShown(PopupMatching, true);
       break;
     case EPoolMode::Replay:
       SetShown(PopupMatching, false);
@@ -152,6 +156,7 @@ void GameController::OnDestroy() {
   if (IMatchController::Instance == this) IMatchController::Instance = nullptr;
   // The scene may take the table down first.
   if (!tableLife_.expired() && Pool().Listener == this) Pool().Listener = nullptr;
+  if (!tableLife_.expired() && Pool().ShotObserver == &Recorder) Pool().ShotObserver = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -166,6 +171,11 @@ void GameController::StartGame() {
   CPool& pool = Pool();
   pool.PoolMode = CGlobal::PoolMode;
   pool.Reset();
+  // A frame is worth keeping where two sides play it to a result.
+  if (pool.PoolMode == EPoolMode::Single1 || pool.PoolMode == EPoolMode::Single2 || pool.PoolMode == EPoolMode::Online)
+    Recorder.Begin(pool);
+  else
+    Recorder.Stop();
   SyncRules();
   Rules.OnGameStart();
   ShowHandAfterRack();
@@ -197,6 +207,7 @@ void GameController::StartGame() {
 }
 
 void GameController::OnActionFinish(EActionType Type) {
+  if (Type == EActionType::Shoot) Recorder.OnShotEnd(Pool());
   if (Type == EActionType::Shoot) OnFinishShoot();
 }
 
@@ -244,28 +255,7 @@ void GameController::FinishShootOnline() {
   SendShootEnd();
 }
 
-matchwire::CShotReport GameController::BuildShootEnd(const CPool& pool) {
-  matchwire::CShotReport r;
-  for (const CBall& b : pool.BallList) {
-    matchwire::CBallRecord rec;
-    rec.Id = b.Id;
-    const bool on = b.IsAlive();
-    rec.X = on ? b.Position.x : matchwire::OFF_TABLE;
-    rec.Y = on ? b.Position.y : matchwire::OFF_TABLE;
-    rec.Alive = on ? 1 : 0;
-    r.Balls.push_back(rec);
-  }
-  r.BallCount = static_cast<int>(r.Balls.size());
-  r.Fallen = pool.BallsFall;
-  r.Pocketed = pool.BallsInPocket;
-  r.FirstFall = pool.IsFirstFall ? 1 : 0;
-  r.FirstTouchedBall = pool.FirstTouchId;
-  r.TouchedBall = pool.IsTouchBall ? 1 : 0;
-  r.TouchedCushion = pool.IsTouchCushion ? 1 : 0;
-  r.BallsAtCushions = static_cast<int>(std::count_if(pool.TouchCushionBalls.begin(), pool.TouchCushionBalls.end(),
-                                                     [](int id) { return id >= 1 && id < CPool::BALL_COUNT; }));
-  return r;
-}
+matchwire::CShotReport GameController::BuildShootEnd(const CPool& pool) { return matchwire::ReportOfTable(pool); }
 
 void GameController::SendShootEnd() {
   if (CGlobal::PoolMode != EPoolMode::Online || !CGlobal::GameLogic) return;
@@ -341,6 +331,7 @@ void GameController::ShowPopupNotice(const std::string& Content, float Timeout) 
 
 void GameController::ShowPopupResult(bool IsWin, bool IsExit) {
   if (Bot) Bot->Cancel();
+  SaveRecordedFrame();
   StopAllClock();
   for (PlayerController* p : PlayerList)
     if (p) p->SetTurn(false, 0);
@@ -349,10 +340,23 @@ void GameController::ShowPopupResult(bool IsWin, bool IsExit) {
   auto line = [](const CGameClient* c) {
     return c ? c->RealName + "  " + std::to_string(c->Score) : std::string();
   };
-  if (game && game->Me) PopupResult->SetPlayers(line(game->Me), line(game->GetNextClient(game->Me)));
+  if (game && game->Me) {
+    const CGameClient* other = game->GetNextClient(game->Me);
+    PopupResult->SetPlayers(line(game->Me), line(other));
+    if (CGlobal::PoolMode == EPoolMode::Online && other)
+      PopupResult->SetFigures(IsWin, game->Me->GoldAdd, game->Me->EloAdd, other->GoldAdd, other->EloAdd);
+  }
   PopupResult->Show(IsWin, IsExit);
   // Offline the match is settled at once.
   if (CGlobal::PoolMode != EPoolMode::Online) PopupResult->ShowButtons();
+}
+
+void GameController::SaveRecordedFrame() {
+  if (!Recorder.Recording()) return;
+  Recorder.Stop();
+  if (!match::FrameSavingEnabled() || Recorder.Frame().Shots.empty()) return;
+  const char* mode = Pool().PoolMode == EPoolMode::Online ? "online" : Pool().PoolMode == EPoolMode::Single1 ? "single1" : "single2";
+  match::SaveFrame(Recorder.Frame(), mode);
 }
 
 void GameController::PlaySingle(ESfx Clip, double Volume) { controls::PlaySfx(Clip, Volume); }

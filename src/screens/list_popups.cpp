@@ -53,22 +53,37 @@ void Finish(ScrollList& list, float pitch, std::size_t n) {
 MatchItemController& MakeMatchItem(host::Object& parent, const std::string& name, host::Vec2 pos, float width) {
   host::Object& card = parent.AddChild(name);
   card.Position = {pos.x, pos.y, 0};
-  MakePicture(card, "Bg", "UI/panel_small", {0, 0}, {width, 108}, {0.85f, 0.9f, 1, 1});
-  const float cardWidth = (width - 260) / 2;
+  // A wide card (a list row) puts everything on one line; a narrow one (the featured match) puts
+  // the players above the viewers and the watch button.
+  const bool wide = width >= 900;
+  const float height = wide ? 108 : 160;
+  MakePicture(card, "Bg", "UI/panel_small", {0, 0}, {width, height}, {0.85f, 0.9f, 1, 1});
+  const float cardWidth = wide ? (width - 300) / 2 : (width - 100) / 2;
+  const float playersY = wide ? 0 : 28;
   host::Object* c = &card;
   for (int i = 0; i < 2; ++i) {
-    float x = (i == 0 ? -1.0f : 1.0f) * (cardWidth / 2 + 70) + (i == 0 ? -40.0f : -40.0f);
-    PlayerInfoController& pl = MakePlayerCard(card, "Player" + std::to_string(i + 1), {x, 0}, ECardStyle::Compact, cardWidth);
+    const float side = i == 0 ? -1.0f : 1.0f;
+    const float x = wide ? side * (cardWidth / 2 + 40) - 80 : side * (cardWidth / 2 + 30);
+    PlayerInfoController& pl =
+        MakePlayerCard(card, "Player" + std::to_string(i + 1), {x, playersY}, ECardStyle::Compact, cardWidth);
     pl.GetObject().HitArea = host::Rect{-cardWidth / 2, -40, cardWidth, 80};
     pl.GetObject().AddButton([c, i] {
       if (auto* m = c->GetComponent<MatchItemController>()) i == 0 ? m->OnButtonPlayer1() : m->OnButtonPlayer2();
     });
   }
-  MakeLabel(card, "Versus", "VS", {-40, 10}, 28, colors::Gold);
-  MakeLabel(card, "TextViewer", "0", {-40, -26}, 18, colors::Muted, host::Align::Center, 80);
-  MakeButton(card, "ButtonWatch", "Watch", {width / 2 - 75, 0}, {130, 56}, "UI/button_green", [c] {
-    if (auto* m = c->GetComponent<MatchItemController>()) m->OnButtonWatch();
-  }, 22);
+  MakeLabel(card, "Versus", "VS", {wide ? -80.0f : 0.0f, playersY + (wide ? 10.0f : 0.0f)}, 28, colors::Gold);
+  if (wide) {
+    MakeLabel(card, "TextViewer", "0", {-80, -26}, 18, colors::Muted, host::Align::Center, 76);
+    MakeButton(card, "ButtonWatch", "Watch", {width / 2 - 80, 0}, {140, 56}, "UI/button_green", [c] {
+      if (auto* m = c->GetComponent<MatchItemController>()) m->OnButtonWatch();
+    }, 22);
+  } else {
+    MakePicture(card, "Line", "UI/bar_back", {0, -24}, {width - 40, 3}, {1, 1, 1, 0.25f});
+    MakeLabel(card, "TextViewer", "0", {-width / 2 + 24, -52}, 20, colors::Muted, host::Align::Left, width / 2);
+    MakeButton(card, "ButtonWatch", "Watch", {width / 2 - 90, -52}, {150, 50}, "UI/button_green", [c] {
+      if (auto* m = c->GetComponent<MatchItemController>()) m->OnButtonWatch();
+    }, 22);
+  }
   return card.AddComponent<MatchItemController>();
 }
 
@@ -83,7 +98,7 @@ void MatchItemController::UpdateInfo(const CLobbyGame& Game, int) {
   LobbyGame = Game;
   HasGame = true;
   TableId = Game.TableId;
-  SetText(TextViewer, std::to_string(Game.CountViewer) + " watching");
+  screens::SetText(TextViewer, std::to_string(Game.CountViewer) + " watching");
   for (std::size_t i = 0; i < Game.ClientList.size() && i < 2; ++i)
     if (PlayerList[i]) PlayerList[i]->UpdateInfo(Game.ClientList[i]);
 }
@@ -111,8 +126,8 @@ void ItemMailController::Awake() {
 
 void ItemMailController::UpdateInfo(const CMailInfo& Mail, int) {
   Id = Mail.Id;
-  SetText(Title, Mail.Title);
-  SetText(TextTime, Mail.ReceivedTime);
+  screens::SetText(Title, Mail.Title);
+  screens::SetText(TextTime, Mail.ReceivedTime);
   SetShown(Notify, !Mail.IsRead);
 }
 
@@ -134,18 +149,18 @@ void QuestItemController::Awake() {
 
 void QuestItemController::UpdateInfo(const CQuestInfo& q, int) {
   QuestId = q.Id;
-  SetText(Name, q.Name);
-  SetText(Desc, q.Desc);
+  screens::SetText(Name, q.Name);
+  screens::SetText(Desc, q.Desc);
   SetShown(ButtonDo, false);
   if (q.Received == 1) {
     SetShown(ButtonClaim, false);
     SetShown(Bonus, false);
-    SetText(Desc, "Completed");
+    screens::SetText(Desc, "Completed");
     SetShown(BarLevel, false);
     return;
   }
   SetShown(Bonus, true);
-  SetText(TextBonus1, CCommon::MoneyFormat(q.Bonus));
+  screens::SetText(TextBonus1, CCommon::MoneyFormat(q.Bonus));
   if (q.Count != q.Total) {
     SetShown(BarLevel, true);
     ShowLevel(BarLevel, q.Count, q.Total, true);
@@ -194,7 +209,7 @@ void FriendItemController::UpdateInfo(const CLobbyClient& Client, int Index) {
   Friend = Client;
   SetShown(Bg1, Index % 2 == 0);
   SetShown(Bg2, Index % 2 != 0);
-  SetText(STT, std::to_string(Index + 1));
+  screens::SetText(STT, std::to_string(Index + 1));
   if (PlayerInfo) PlayerInfo->UpdateInfo(Client);
   SetShown(Challenge, Client.IsOnline == 1 && Client.IsPlaying != 1);
 }
@@ -271,7 +286,7 @@ void PopupMailController::UpdateInfo() {
     ItemList.push_back(&row);
   }
   Finish(*List, kMailPitch, mails.size());
-  SetText(GetObject().Find("Empty"), mails.empty() ? "Your mailbox is empty" : "");
+  screens::SetText(GetObject().Find("Empty"), mails.empty() ? "Your mailbox is empty" : "");
 }
 
 void PopupMailController::ShowPopupMessage(const std::string& Txt) {
@@ -322,7 +337,7 @@ void PopupQuestController::UpdateInfo() {
     ItemList.push_back(&row);
   }
   Finish(*List, kQuestPitch, quests.size());
-  SetText(GetObject().Find("Empty"), quests.empty() ? "No quests right now" : "");
+  screens::SetText(GetObject().Find("Empty"), quests.empty() ? "No quests right now" : "");
 }
 
 namespace {
@@ -423,8 +438,8 @@ void PopupInviteFriend::UpdateInfo() {
     ItemList.push_back(&row);
   }
   Finish(*target, kFriendPitch, friends.size());
-  SetText(GetObject().Find("PanelList/Empty"), list && friends.empty() ? "No friends yet: find players with Search" : "");
-  SetText(GetObject().Find("PanelFind/Empty"), !list && friends.empty() ? "Nobody found" : "");
+  screens::SetText(GetObject().Find("PanelList/Empty"), list && friends.empty() ? "No friends yet: find players with Search" : "");
+  screens::SetText(GetObject().Find("PanelFind/Empty"), !list && friends.empty() ? "Nobody found" : "");
 }
 
 void PopupInviteFriend::OnButtonFindFriends() {
@@ -462,7 +477,7 @@ void PopupMatchController::UpdateInfo() {
     ItemList.push_back(&holder);
   }
   Finish(*List, kMatchPitch, games.size());
-  SetText(GetObject().Find("Empty"), games.empty() ? "No matches are being played right now" : "");
+  screens::SetText(GetObject().Find("Empty"), games.empty() ? "No matches are being played right now" : "");
 }
 
 }  // namespace screens

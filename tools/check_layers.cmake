@@ -4,10 +4,11 @@
 # Usage: cmake -DSRC=<repo>/src -P tools/check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
+set(allowed_wire wire)
 set(allowed_host host)
 set(allowed_physics physics)
 set(allowed_model model physics host)
-set(allowed_net net model physics host)
+set(allowed_net net wire model physics host)
 set(allowed_online online net model physics host)
 set(allowed_controls controls physics model host)
 set(allowed_bot bot physics)
@@ -15,7 +16,9 @@ set(allowed_popups popups net model physics host)
 set(allowed_platform platform model physics host)
 set(allowed_match match controls bot online popups net model physics host)
 set(allowed_app app match platform popups online net controls bot model physics host)
-set(layers host physics model net online controls bot popups platform match app)
+# The game server links the wire format and its own code only: no display, audio or engine.
+set(allowed_server server wire)
+set(layers wire host physics model net online controls bot popups platform match app server)
 
 set(faults "")
 foreach(layer ${layers})

@@ -42,6 +42,13 @@ void CPacket::WriteInt(std::int32_t Value) {
   Length = BufferLength + PACKET_HEADER_LENGTH;
 }
 
+void CPacket::WriteByte(std::uint8_t Value) {
+  if (!Reserve(1)) return;
+  PacketBuffer[static_cast<std::size_t>(BufferLength)] = Value;
+  BufferLength += 1;
+  Length = BufferLength + PACKET_HEADER_LENGTH;
+}
+
 void CPacket::WriteDouble(double Value) {
   if (!Reserve(8)) return;
   StoreDouble(PacketBuffer.data() + BufferLength, Value);

@@ -43,6 +43,7 @@ class CPacket {
   void Clear();
 
   void WriteInt(std::int32_t Value);
+  void WriteByte(std::uint8_t Value);  // the server's small counts in table lists
   void WriteDouble(double Value);
   // Fixed width: exactly MaxLength bytes, the encoded text cut to MaxLength bytes and zero padded.
   // WriteString encodes ASCII (any other character becomes '?'), WriteStringUTF encodes UTF-8

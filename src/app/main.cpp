@@ -3,8 +3,10 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/args.h"
+#include "app/game_assets.h"
 #include "app/start_scene.h"
 #include "host/host.h"
 #include "host/sdl/sdl_backend.h"
@@ -41,6 +43,14 @@ int main(int argc, char** argv) {
   host::InstallCredentials(options.Screenshot.empty() ? host::MakeDefaultCredentialStore()
                                                       : host::MakeMemoryCredentialStore());
 
+  if (!options.ReplayFile.empty()) {
+    std::string error;
+    if (!app::LoadReplayOption(options, error)) {
+      std::fprintf(stderr, "rackmoor: %s\n", error.c_str());
+      return 2;
+    }
+  }
+
   std::unique_ptr<host::Backend> backend;
   if (!options.Screenshot.empty()) {
     host::sdl::SdlOptions so;
@@ -56,6 +66,7 @@ int main(int argc, char** argv) {
   }
 
   host::Engine engine({}, std::move(backend));
+  engine.SetAssets(app::MakeGameAssets());
   app::RegisterScenes(engine, options);
   if (!engine.Start(app::kStartScene)) return 1;
   int rc = engine.Run();

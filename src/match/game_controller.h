@@ -13,6 +13,8 @@
 #include "host/component.h"
 #include "match/player_controller.h"
 #include "match/shot_rules.h"
+#include "online/pool_game.h"
+#include "physics/frame_record.h"
 #include "physics/pool_links.h"
 #include "physics/vector.h"
 
@@ -48,6 +50,7 @@ class GameController final : public host::Component,
                              public IPoolListener,
                              public IMatchLink,
                              public IShotRulesView,
+                             public IPoolGameScreens,
                              public IMatchController {
  public:
   using host::HasInstance<GameController>::Instance;
@@ -76,9 +79,16 @@ class GameController final : public host::Component,
   CShotRules Rules;
   // The computer opponent of Single1 (and of both seats in the headless runner).
   std::unique_ptr<CBot> Bot;
+  // Every shot of the current frame (two-player modes); saved when the frame ends if saving is on
+  // (match::SetFrameSaving).
+  physics::FrameRecorder Recorder;
   // Called after every offline decision and turn timeout with what was decided (the headless
   // runner counts with it).
   std::function<void(const CShotOutcome&)> OnDecision;
+  // Online: a turn began (after the turn message or the game data) and a result came; the
+  // unattended player drives its seat from these.
+  std::function<void(CGameClient&)> OnOnlineTurn;
+  std::function<void(bool, bool)> OnOnlineResult;
 
   // Tutorial texts.
   static constexpr const char* TUTORIAL_TITLE = "TUTORIAL";
@@ -145,7 +155,36 @@ class GameController final : public host::Component,
   void CalculateBotShoot(CPoolClient& Player) override;
   void ShowPopupNotice(const std::string& Content, float Timeout) override;
   void ShowPopupResult(bool IsWin, bool IsExit) override;
+  // Saves the frame just finished (once; only while frame saving is on).
+  void SaveRecordedFrame();
   void PlaySingle(ESfx Clip, double Volume) override;
+
+  // --- the online match messages (IPoolGameScreens) ---
+  void ShowResultButtons() override;
+  void OnSetTurn(CGameClient& Mover, const matchwire::CTurn& Turn) override;
+  void OnGameStart(const std::vector<std::pair<int, int>>& Clocks) override;
+  void OnInitBalls(const std::vector<matchwire::CBallRecord>& Balls) override;
+  void OnPush(const matchwire::CStrike& Strike, bool Own) override;
+  void OnPushEnd(const matchwire::CTableState& Table) override;
+  void OnInitPlayerBalls(CGameClient& Player, int StartIndex, const std::vector<int>& Balls) override;
+  void OnRemovePlayerBalls(CGameClient& Player, const std::vector<int>& Balls, bool AddBall8) override;
+  void OnShootFoul(const matchwire::CFoul& Foul) override;
+  void OnSetBall8() override;
+  void OnNoResponse(int Seconds) override;
+  void OnGameResult(bool IsWin, bool IsExit) override;
+  void OnGameData(const matchwire::CGameData& Data) override;
+  void OnAim(int Id, const matchwire::CAim& Aim) override;
+  // The end-of-shot report of an online match: the table as this client's simulation left it.
+  void SendShootEnd();
+  // The report's content, built from the table (tests read it without a connection).
+  static matchwire::CShotReport BuildShootEnd(const CPool& pool);
+
+  // Texts of the online match.
+  static constexpr const char* TEXT_YOU_BREAK = "You are breaking, good luck!";
+  static constexpr const char* TEXT_OPPONENT_BREAKS = "Your opponent is breaking!";
+  static constexpr const char* TEXT_STRIPES = "You are Stripes";
+  static constexpr const char* TEXT_SOLIDS = "You are Solids";
+  static constexpr const char* TEXT_WAITING = "Waiting for opponent response...";
 
   // --- panels and chat (IMatchController) ---
   void OnTurnTimeout() override;
@@ -186,6 +225,9 @@ class GameController final : public host::Component,
   // The scene is being left: a second back press (or back after the result) does nothing.
   bool leaving_ = false;
   std::unique_ptr<IBotCue> botCue_;
+
+  // The relay this controller installed for online play (removed with it).
+  std::unique_ptr<IOnlineRelay> ownRelay_;
 
   match::PoolTable* table_;
   std::weak_ptr<void> tableLife_;

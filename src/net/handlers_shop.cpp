@@ -146,7 +146,8 @@ void CPacketHandler::ProcessUpdateGold(CPacket& Packet) {
   CLobby::Instance().Me.Gold = Packet.ReadDouble();
   if (IHomeScreen::Instance) {
     IHomeScreen::Instance->UpdateProfileInfo();
-    IHomeScreen::Instance->ShowPopupBonus("x" + MoneyFormat(amount));
+    // A refused claim comes back as amount 0 with the current gold: no bonus to show.
+    if (amount > 0) IHomeScreen::Instance->ShowPopupBonus("x" + MoneyFormat(amount));
     if (IPopupCues::Instance) IPopupCues::Instance->UpdateGold();
   }
 }

@@ -109,6 +109,8 @@ class CPacketHandler {
   void RequestBiaSelectTable(int TableId);
   void RequestFreeXu();
   void RequestUpdateGold(double Gold);
+  // The signed receipt of a store purchase (MT_STORE_RECEIPT), sent before the pack's gold claim.
+  void RequestStoreReceipt(std::string_view Receipt);
   void RequestQuestList();
   void RequestDoQuest(std::string_view QuestId);
   void RequestClaimQuest(std::string_view QuestId);
@@ -121,6 +123,8 @@ class CPacketHandler {
   void RequestGameChat(std::string_view Text);
   void RequestGameChat(int ClientId, std::string_view Text);
   void RequestGameEmotion(int EmoId);
+  // A message built elsewhere (the match messages' codec), sent like every request.
+  void SendPacket(const CPacket& Packet) { Send(Packet); }
 
   // ---- Builders of messages this client does not use: they send nothing ----
   void RequestCheckUserName() {}

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "net/match_codec.h"
 #include "online/game_logic.h"
 #include "online/pool_client.h"
 #include "online/pool_records.h"
@@ -15,6 +16,25 @@ class IPoolGameScreens {
  public:
   // The result popup shows its rematch and back buttons.
   virtual void ShowResultButtons() = 0;
+
+  // The match messages, decoded and checked; the seat records are already updated. Each names the
+  // seat it concerns, which is always a seat of the current match.
+  virtual void OnSetTurn(CGameClient& /*Mover*/, const matchwire::CTurn& /*Turn*/) {}
+  // Clocks of the known players as (screen position, seconds); then a new game starts.
+  virtual void OnGameStart(const std::vector<std::pair<int, int>>& /*Clocks*/) {}
+  virtual void OnInitBalls(const std::vector<matchwire::CBallRecord>& /*Balls*/) {}
+  // A strike relayed by the server; Own is true for the echo of the own strike.
+  virtual void OnPush(const matchwire::CStrike& /*Strike*/, bool /*Own*/) {}
+  virtual void OnPushEnd(const matchwire::CTableState& /*Table*/) {}
+  virtual void OnInitPlayerBalls(CGameClient& /*Player*/, int /*StartIndex*/, const std::vector<int>& /*Balls*/) {}
+  virtual void OnRemovePlayerBalls(CGameClient& /*Player*/, const std::vector<int>& /*Balls*/, bool /*AddBall8*/) {}
+  virtual void OnShootFoul(const matchwire::CFoul& /*Foul*/) {}
+  virtual void OnSetBall8() {}
+  virtual void OnNoResponse(int /*Seconds*/) {}
+  virtual void OnGameResult(bool /*IsWin*/, bool /*IsExit*/) {}
+  virtual void OnGameData(const matchwire::CGameData& /*Data*/) {}
+  // 712 to 715: the opponent's aim (Id is the message id).
+  virtual void OnAim(int /*Id*/, const matchwire::CAim& /*Aim*/) {}
 
  protected:
   virtual ~IPoolGameScreens() = default;
@@ -36,7 +56,8 @@ class CPoolGame : public CGameLogic {
   // A new game: fresh per-player state for every chair, and the last winner (or the own seat for
   // the first game) on turn.
   void StartGame() override;
-  // The match messages arrive with the protocol; until then nothing is handled here.
+  // The 8-ball messages of a running game (34, 700 to 704, 707, 712 to 720); other ids are ignored.
+  // Seats are updated here; the table and the screens through Screens.
   void OnReceive(CPacket& Packet) override;
   // Keeps the stage, logs it, and offers rematch and back once the table has waited more than
   // 5 seconds.

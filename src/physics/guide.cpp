@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
+#include "physics/ball_groups.h"
 #include "physics/common_geometry.h"
 #include "physics/pool.h"
 
@@ -49,7 +51,7 @@ double CGuide::ColliseBall(const CRay& ray, CVector3& BallPos, int& BallId) cons
   double best = std::numeric_limits<double>::max();
   bool hit = false;
   if (!ObjectTable) return -1.0;
-  for (int i = 1; i < CPool::BALL_COUNT; ++i) {
+  for (int i = 1; i < ObjectTable->BallCount(); ++i) {
     // Ball states play no part: balls under the table or in the tray lie at depth 6, out of reach.
     const CBall& ball = ObjectTable->BallList[static_cast<std::size_t>(i)];
     const CVector3 B = ball.Position;
@@ -105,8 +107,25 @@ double CGuide::ColliseCorner(const CRay& ray) const {
   return result;
 }
 
+void CGuide::ReadInputs(CastInputs& in) const {
+  in.table = ObjectTable;
+  in.cue = ObjectCue;
+  in.state = ObjectTable ? static_cast<int>(ObjectTable->GetPoolState()) : -1;
+  in.target = ObjectTable ? ObjectTable->GetTargetId() : -1;
+  in.direction = ObjectCue ? ObjectCue->GetCurrentDirection() : CVector3::zero;
+  in.aimLength = AimLength();
+  in.balls.clear();
+  if (ObjectTable)
+    for (const CBall& b : ObjectTable->BallList) in.balls.push_back(b.Position);
+}
+
 void CGuide::FixedUpdate() {
   if (!Active) return;
+  ReadInputs(scratch_);
+  // NaN inputs never compare equal, so a table with one always casts (and draws nothing).
+  if (haveCast_ && scratch_ == lastCast_) return;
+  std::swap(lastCast_, scratch_);
+  haveCast_ = true;
   for (CGuidePicture& p : ObjectAim3) p.On = false;
   if (!ObjectTable || !ObjectCue || ObjectTable->GetPoolState() != EPoolState::CueRotate) {
     Ghost.On = ObjectAim1.On = ObjectAim2.On = ObjectAim4.On = false;
@@ -149,8 +168,8 @@ void CGuide::FixedUpdate() {
 
   const int target = ObjectTable->GetTargetId();
   bool allowed = true;
-  if (target >= 0 && ((target == 1 && ballId > 7) || (target == 9 && ballId < 9) || (target == 8 && ballId != 8)))
-    allowed = false;
+  // Only read for a hit ball; a target naming no group allows every ball.
+  if (physics::IsGroupTarget(target) && !physics::InGroup(ballId, target)) allowed = false;
 
   const double phi = CcwAngle(ray.direction);
   const CVector2 gap = CVector2(G) - CVector2(origin);

@@ -14,6 +14,8 @@
 
 namespace {
 
+using CPacket = rackmoor::wire::CPacket;
+
 // The re-play the referee runs for every strike: rack, full-power break to rest, judgement.
 void BM_RefereeBreak(benchmark::State& state) {
   rules::CShotTable table(bench::Layout());

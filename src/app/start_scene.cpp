@@ -90,7 +90,7 @@ void BuildHome(host::Scene& s) {
 void RequestQuit() { g_quit = 1; }
 
 void Bootstrap::Awake() {
-  if (!ClaimInstance(this)) {
+  if (!TryRegisterInstance(this)) {
     GetObject().Destroy();  // the start scene entered again: the first one stays
     return;
   }

@@ -49,17 +49,14 @@ bool IsOfflineMatch(EPoolMode m) { return m == EPoolMode::Single1 || m == EPoolM
 
 GameController::GameController(match::PoolTable& table) : table_(&table), tableLife_(table.Lifetime()) {}
 
-GameController::~GameController() {
-  if (IMatchLink::Instance == this) IMatchLink::Instance = nullptr;
-  if (IMatchController::Instance == this) IMatchController::Instance = nullptr;
-}
+GameController::~GameController() = default;
 
 CPool& GameController::Pool() { return table_->Pool(); }
 
 void GameController::Awake() {
-  ClaimInstance(this);
-  if (!IMatchLink::Instance) IMatchLink::Instance = this;
-  if (!IMatchController::Instance) IMatchController::Instance = this;
+  RegisterInstance(this);
+  controlsLink_.Register(this);
+  panelsLink_.Register(this);
   Pool().Listener = this;
   Rules.View = this;
   SyncRules();
@@ -115,8 +112,8 @@ void GameController::Update(float frameTime) {
 
 void GameController::OnDestroy() {
   if (Bot) Bot->Cancel();
-  if (IMatchLink::Instance == this) IMatchLink::Instance = nullptr;
-  if (IMatchController::Instance == this) IMatchController::Instance = nullptr;
+  controlsLink_.Reset();
+  panelsLink_.Reset();
   // The scene may take the table down first.
   if (!tableLife_.expired() && Pool().Listener == this) Pool().Listener = nullptr;
 }

@@ -46,9 +46,9 @@ class IOnlineRelay {
 class GameController final : public host::Component,
                              public host::HasInstance<GameController>,
                              public IPoolListener,
-                             public IMatchLink,
+                             public controls::IMatchLink,
                              public IShotRulesView,
-                             public IMatchController {
+                             public match::IMatchController {
  public:
   using host::HasInstance<GameController>::Instance;
   static inline IOnlineRelay* Relay = nullptr;
@@ -114,7 +114,7 @@ class GameController final : public host::Component,
   void OnFirstTouchBall(CBall& Ball) override;
   void OnBallFall(CBall& Ball, const CHole& Hole) override;
 
-  // --- turn queries (IPoolListener, IMatchLink) ---
+  // --- turn queries (IPoolListener, controls::IMatchLink) ---
   bool IsLocalPlayerTurn() const override;
   bool IsTurnClient(int ClientId) const override;
 
@@ -147,7 +147,7 @@ class GameController final : public host::Component,
   void ShowPopupResult(bool IsWin, bool IsExit) override;
   void PlaySingle(ESfx Clip, double Volume) override;
 
-  // --- panels and chat (IMatchController) ---
+  // --- panels and chat (match::IMatchController) ---
   void OnTurnTimeout() override;
   void OnChat(const std::string& Text) override;
   void OnEmo(int EmoId) override;
@@ -169,6 +169,8 @@ class GameController final : public host::Component,
   void HidePlayersInfo() { SetShown(PanelPlayer, false); }
 
  private:
+  core::Registration<controls::IMatchLink> controlsLink_;
+  core::Registration<match::IMatchController> panelsLink_;
   // The end of a shot, by mode.
   void FinishShootTraining();
   void FinishShootOffline();

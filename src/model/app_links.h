@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/link.h"
+
 // The clip roster of the sound manager, in declaration order.
 enum class ESfx {
   SfxBall,
@@ -47,6 +49,8 @@ inline constexpr std::string_view SfxClipName(ESfx Clip) {
   return i < SFX_CLIP_NAMES.size() ? SFX_CLIP_NAMES[i] : std::string_view{};
 }
 
+namespace model {
+
 class ISoundManager {
  public:
   virtual ~ISoundManager() = default;
@@ -58,7 +62,7 @@ class ISoundManager {
   virtual void StopMusic() = 0;
   virtual void Vibrate() = 0;
 
-  static inline ISoundManager* Instance = nullptr;
+  static inline core::Slot<ISoundManager> Instance;
 };
 
 class ISceneLoader {
@@ -68,5 +72,7 @@ class ISceneLoader {
   virtual void LoadScene(const std::string& Name) = 0;
   virtual void LoadSceneHome() = 0;
 
-  static inline ISceneLoader* Instance = nullptr;
+  static inline core::Slot<ISceneLoader> Instance;
 };
+
+}  // namespace model

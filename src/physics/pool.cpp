@@ -8,7 +8,6 @@
 #include "physics/log.h"
 #include "physics/shot_record.h"
 
-CPool* CPool::Instance = nullptr;
 
 namespace {
 // Pocket mouth rows: the two outline markers where the cushion faces end on either side.
@@ -48,9 +47,7 @@ CPool::CPool(const TableLayout& layout) {
   BuildDerivedGeometry();
 }
 
-CPool::~CPool() {
-  if (Instance == this) Instance = nullptr;
-}
+CPool::~CPool() = default;
 
 void CPool::Start() {
   if (PoolMode == EPoolMode::Replay) {

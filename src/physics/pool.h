@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/link.h"
 #include "physics/ball.h"
 #include "physics/enums.h"
 #include "physics/pocket.h"
@@ -30,7 +31,7 @@ class CPool {
   static constexpr double FOOT_SPOT_X = 7.45;
 
   // The table of the running match scene; set and cleared by the game layer.
-  static CPool* Instance;
+  static inline core::Slot<CPool> Instance;  // the game's table (the match table registers it)
 
   explicit CPool(const TableLayout& layout);
   ~CPool();

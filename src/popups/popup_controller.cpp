@@ -8,7 +8,7 @@ namespace popups {
 namespace {
 
 void PlayPopupSound() {
-  if (ISoundManager::Instance) ISoundManager::Instance->PlaySingle(ESfx::SfxPopup);
+  if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlaySingle(ESfx::SfxPopup);
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST_F(StartupTest, FirstRunPlaysTheTutorialWithoutConnecting) {
   EXPECT_FALSE(server.WaitForClient(Millis(20)));
   // The tutorial's last popup stores the flag and clears IsLogined: the first sign-in follows.
   host::Settings().SetInt("TutorialCompeleted", 1);
-  ISplashLink::Instance->SetIsLogined(false);
+  popups::ISplashLink::Instance->SetIsLogined(false);
   Frame();
   ASSERT_TRUE(WaitClient());
   auto f = NextRequest();

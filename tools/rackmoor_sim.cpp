@@ -6,6 +6,7 @@
 //   common: [--spin-strength K] [--max-steps N] [--repeat N]
 //   rackmoor-sim [--layout FILE] --match N [--seed S] [--max-shots M]
 //                                                          N bot-against-bot frames of 8-ball
+//   rackmoor-sim [--layout FILE] --breaks N [--seed S]   N full-power breaks, summarised
 //
 // Prints the end state of the shot as one JSON object. Faulty input is refused on standard error
 // with a non-zero exit status.
@@ -28,11 +29,12 @@
 #include "physics/pool.h"
 #include "physics/shot_record.h"
 #include "physics/shot_runner.h"
+#include "tools/break_stats.h"
 #include "tools/match_runner.h"
 
 namespace {
 
-enum class Mode { None, Shot, Match };
+enum class Mode { None, Shot, Match, Breaks };
 
 struct Options {
   Mode mode = Mode::None;
@@ -46,6 +48,7 @@ struct Options {
   int maxSteps = 100000;
   int repeat = 0;
   int matchGames = 0;  // --match: frames to play
+  int breaks = 0;      // --breaks: racks to break
   int maxShots = 500;
 };
 
@@ -61,6 +64,8 @@ constexpr const char* kUsage =
     "  --repeat N          simulate the shot N times and add us_per_shot and ns_per_step\n"
     "  --match N           play N complete 8-ball frames, the computer opponent on both seats,\n"
     "                      from racks seeded by --seed (default 0); prints a JSON summary\n"
+    "  --breaks N          break N racks seeded from --seed (default 0) at full power and print\n"
+    "                      the spread, balls dropped per break and seconds to rest\n"
     "  --max-shots M       with --match: a frame still open after M shots is unfinished (500)\n"
     "  --layout FILE       table layout (default: $RACKMOOR_DATA or the built-in data folder)\n";
 
@@ -120,6 +125,9 @@ std::string ParseArgs(int argc, char** argv, Options& o) {
     } else if (a == "--match") {
       if (!value(v) || !ParseInt(v, 1, 1000000, n)) return "--match needs a positive number of frames";
       o.matchGames = static_cast<int>(n);
+    } else if (a == "--breaks") {
+      if (!value(v) || !ParseInt(v, 1, 1000000, n)) return "--breaks needs a positive number of racks";
+      o.breaks = static_cast<int>(n);
     } else if (a == "--max-shots") {
       if (!value(v) || !ParseInt(v, 1, 1000000, n)) return "--max-shots needs a positive integer";
       o.maxShots = static_cast<int>(n);
@@ -146,6 +154,13 @@ std::string ParseArgs(int argc, char** argv, Options& o) {
     } else {
       return "unknown option \"" + std::string(a) + "\"";
     }
+  }
+  if (o.breaks > 0) {
+    if (o.matchGames > 0) return "--breaks and --match exclude each other";
+    if (!o.shotFile.empty()) return "--breaks and --shot exclude each other";
+    if (o.forceGiven) return "--force does not apply to --breaks";
+    o.mode = Mode::Breaks;
+    return {};
   }
   if (o.matchGames > 0) {
     if (!o.shotFile.empty()) return "--match and --shot exclude each other";
@@ -259,6 +274,13 @@ int main(int argc, char** argv) {
       c.LayoutPath = o.layoutPath;
       c.MaxShots = o.maxShots;
       std::printf("%s\n", match_runner::Run(c).c_str());
+      return 0;
+    }
+    case Mode::Breaks: {
+      const TableLayoutResult layout =
+          LoadTableLayout(o.layoutPath.empty() ? DefaultTableLayoutPath(RACKMOOR_DATA_DIR) : o.layoutPath);
+      if (!layout.Ok) return Fail(layout.Error);
+      std::printf("%s\n", break_stats::ToJson(break_stats::Run(layout.Layout, o.breaks, o.seed.value_or(0))).c_str());
       return 0;
     }
     case Mode::None: break;

@@ -133,6 +133,18 @@ void AddStandardOptions(ArgParser& parser, Options& o) {
                     o.DataDir = std::string(v);
                     return true;
                   });
+  parser.AddValue("--providers", "KIND", "platform services: desktop (default) or simulated",
+                  [&o](std::string_view v) {
+                    if (v != "desktop" && v != "simulated") return false;
+                    o.Providers = std::string(v);
+                    return true;
+                  });
+  parser.AddValue("--replay", "FILE", "play back a recorded frame (or a single recorded shot)",
+                  [&o](std::string_view v) {
+                    if (v.empty()) return false;
+                    o.ReplayFile = std::string(v);
+                    return true;
+                  });
   parser.AddValue("--quit-after", "SECONDS", "quit after this much game time",
                   [&o](std::string_view v) {
                     std::string s(v);

@@ -43,12 +43,14 @@ struct Options {
   int ServerPort = 0;
   std::string DataDir;     // --data, else $RACKMOOR_DATA, else the compiled-in data folder
   float QuitAfter = 0;     // seconds of game time, 0: run until closed
+  std::string Providers = "desktop";  // platform services: "desktop" or "simulated"
+  std::string ReplayFile;  // --replay: a recorded frame or shot to play back; empty: none
 };
 
 const std::vector<std::string>& ModeNames();  // single1 single2 arcade online tutorial training replay
 
 // Registers --headless, --screenshot FILE, --trace-ui, --mode NAME, --server HOST:PORT,
-// --data DIR, --quit-after SECONDS.
+// --data DIR, --quit-after SECONDS, --providers desktop|simulated, --replay FILE.
 void AddStandardOptions(ArgParser& parser, Options& options);
 
 // --data, else $RACKMOOR_DATA, else the data folder compiled in.

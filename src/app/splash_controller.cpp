@@ -91,8 +91,18 @@ void SplashController::FixedUpdate(float /*fixedStep*/) {
     socket.ProcessQueue();
     return;
   }
-  const bool social = AccountStore::FacebookAccount() != 0;
+  bool social = AccountStore::FacebookAccount() != 0;
   net::INetPlatform* platform = net::INetPlatform::Instance;
+  if (social && (platform == nullptr || !platform->IsFbAvailable())) {
+    // Waiting for a social network this device does not have would never end: the stored flag is
+    // kept (a later start with one signs in socially again) and this start uses the device account.
+    if (!socialFallbackShown_) {
+      socialFallbackShown_ = true;
+      host::Log(std::string(kSocialFallbackNotice));
+      NetLinks::ShowPopupOk(kSocialFallbackNotice, "Notice");
+    }
+    social = false;
+  }
   if (IsRestart) {
     IsLogined = true;
     IsRestart = false;

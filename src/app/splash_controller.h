@@ -23,6 +23,8 @@ class SplashController : public host::Component, public host::HasInstance<Splash
   using host::HasInstance<SplashController>::Instance;
 
   static constexpr const char* KEY_TUTORIAL_COMPLETED = "TutorialCompeleted";
+  static constexpr const char* kSocialFallbackNotice =
+      "Social sign-in is not available on this device; signing in with the device account.";
   // Runs after the table's steps within a fixed step.
   static constexpr int kExecutionOrder = 1000;
 
@@ -64,5 +66,6 @@ class SplashController : public host::Component, public host::HasInstance<Splash
   host::Routine WaitThenHome(float Time);
 
   BarLoadingController* bar_ = nullptr;
+  bool socialFallbackShown_ = false;
   std::weak_ptr<void> barLife_;
 };

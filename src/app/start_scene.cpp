@@ -13,6 +13,7 @@
 #include "model/global.h"
 #include "online/net_link.h"
 #include "online/pool_game.h"
+#include "platform/plugin_controller.h"
 #include "popups/popup_manager.h"
 
 namespace app {
@@ -41,6 +42,9 @@ void BuildStart(host::Scene& s, const Options& options, const std::string& first
   label.AddLabel("Loading...").FontSize = 28;
   // The global popups exist in every run: the match screens open them too.
   PopupManager::Create(s.Canvas());
+  // So do the platform services (ads after an online exit, analytics, the store).
+  if (auto providers = platform::MakeProviders(options.Providers))
+    platform::PluginController::Create(s.World(), std::move(*providers));
   if (!signIn) return;
   // The sign-in: the scene loader and the start-up controller live for the process.
   BarLoadingController& bar = BarLoadingController::Create(s.Canvas());

@@ -12,10 +12,19 @@ bool HasEntry(const std::vector<pool_records::CBallInfo>& list, int Id) {
   return std::any_of(list.begin(), list.end(), [Id](const pool_records::CBallInfo& b) { return b.Id == Id; });
 }
 
-// Object balls that reached a straight cushion during the shot.
-int CushionBallCount(const CPool& pool) {
-  return static_cast<int>(std::count_if(pool.TouchCushionBalls.begin(), pool.TouchCushionBalls.end(),
-                                        [](int id) { return id >= 1 && id < CPool::BALL_COUNT; }));
+rules::CSeat SeatOf(const CPoolClient* pc) {
+  rules::CSeat seat;
+  if (pc == nullptr) return seat;
+  seat.Group = pc->TargetId;
+  for (const auto& b : pc->BallList) seat.BallList.push_back(b.Id);
+  return seat;
+}
+
+void ApplySeat(CPoolClient* pc, const rules::CSeat& seat) {
+  if (pc == nullptr) return;
+  pc->TargetId = seat.Group;
+  pc->BallList.clear();
+  for (int id : seat.BallList) pc->BallList.emplace_back(id);
 }
 
 const std::vector<std::string> kFxCueBallFall = {"Oops", "Foul", "Unlucky", "Oh No"};
@@ -25,20 +34,6 @@ const std::vector<std::string> kFxBallNice = {"Super", "Nice", "Lovely"};
 const std::vector<std::string> kFxWrongBall = {"Wrong ball"};
 
 }  // namespace
-
-const char* ShootFoulName(EShootFoul Foul) {
-  switch (Foul) {
-    case EShootFoul::None: return "None";
-    case EShootFoul::Ball8Fall: return "Ball8Fall";
-    case EShootFoul::Ball0Fall: return "Ball0Fall";
-    case EShootFoul::Timeout: return "Timeout";
-    case EShootFoul::DontTouchBall: return "DontTouchBall";
-    case EShootFoul::DontTouchCushion: return "DontTouchCushion";
-    case EShootFoul::TouchWrongBall: return "TouchWrongBall";
-    case EShootFoul::DontTouchCushion4: return "DontTouchCushion4";
-  }
-  return "Unknown";
-}
 
 void CShotRules::OnGameStart() {
   GameFinished = false;
@@ -67,36 +62,21 @@ EShootFoul CShotRules::CheckShootFoul() {
   if (Pool == nullptr) return EShootFoul::None;
   int group = CPoolClient::TARGET_OPEN;
   GetShooterGroup(group);
-  const bool isBreak = Pool->IsFirstShoot;
-  if (Pool->CheckBallFall(8) && !isBreak) return EShootFoul::Ball8Fall;
-  if (Pool->CheckBallFall(0)) return EShootFoul::Ball0Fall;
-  const int first = Pool->FirstTouchId;
-  if ((group == CPoolClient::TARGET_STRIPES && first >= 1 && first <= 8) ||
-      (group == CPoolClient::TARGET_SOLIDS && first >= 8))
-    return EShootFoul::TouchWrongBall;
-  if (!Pool->IsTouchBall) return EShootFoul::DontTouchBall;
-  if (Pool->IsTouchCushion || !Pool->BallsFall.empty()) {
-    if (isBreak && CushionBallCount(*Pool) <= 3 && Pool->BallsFall.empty()) return EShootFoul::DontTouchCushion4;
-    return EShootFoul::None;
-  }
-  return EShootFoul::DontTouchCushion;
+  return rules::JudgeFoul(*Pool, group);
 }
 
-bool CShotRules::CheckShootNice() { return IsNiceShot(CheckShootFoul()); }
-
-bool CShotRules::IsNiceShot(EShootFoul Foul) const {
-  // A legal shot has not dropped the cue ball.
-  return Pool != nullptr && Foul == EShootFoul::None && !Pool->BallsFall.empty() && Pool->HasBallFallNice();
-}
+bool CShotRules::CheckShootNice() { return Pool != nullptr && rules::IsNiceShot(*Pool, CheckShootFoul()); }
 
 void CShotRules::InitPlayerBallList(CGameClient& GameClient, int StartIndex) {
   CPoolClient* pc = FindPoolClient(&GameClient);
   if (pc == nullptr) return;
   pc->TargetId = StartIndex;
   pc->BallList.clear();
-  for (int id = StartIndex; id <= StartIndex + 6; ++id) {
-    if (id < 1 || id >= CPool::BALL_COUNT) continue;
-    if (Pool == nullptr || !Pool->CheckBallInPocket(id)) pc->BallList.emplace_back(id);
+  if (Pool != nullptr) {
+    for (int id : rules::GroupBallsOnTable(*Pool, StartIndex)) pc->BallList.emplace_back(id);
+  } else {
+    for (int id = StartIndex; id <= StartIndex + 6; ++id)
+      if (id >= 1 && id < CPool::BALL_COUNT) pc->BallList.emplace_back(id);
   }
   // Every ball of the group may already be down when groups are decided; the player is then on
   // the 8-ball, as after pocketing the last one.
@@ -119,17 +99,9 @@ void CShotRules::InitPlayerBallList(CGameClient& GameClient, int StartIndex, con
 void CShotRules::RemovePlayerBallFall(CGameClient& GameClient) {
   CPoolClient* pc = FindPoolClient(&GameClient);
   if (pc == nullptr || Pool == nullptr) return;
-  // On the 8-ball there is nothing left to remove; on an open table there is no list yet, and an
-  // empty one must not put the player on the 8-ball.
-  if (pc->TargetId == CPoolClient::TARGET_EIGHT || pc->TargetId == CPoolClient::TARGET_OPEN) return;
-  auto& list = pc->BallList;
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [this](const pool_records::CBallInfo& b) { return Pool->CheckBallFall(b.Id); }),
-             list.end());
-  if (list.empty()) {
-    list.emplace_back(8);
-    pc->TargetId = CPoolClient::TARGET_EIGHT;
-  }
+  rules::CSeat seat = SeatOf(pc);
+  rules::RemoveDropped(*Pool, seat.Group, seat.BallList);
+  ApplySeat(pc, seat);
 }
 
 void CShotRules::RemovePlayerBallFall(CGameClient& GameClient, const std::vector<int>& BallList, bool AddBall8) {
@@ -215,36 +187,20 @@ CShotOutcome CShotRules::OfflineDecision() {
 
   Pool->RestoreBall0();
 
-  // Groups are settled before the checks: the foul check must judge the first contact against the
-  // group this very shot gave the shooter.
-  if (Pool->IsFirstFall) {
-    const auto& fall = Pool->BallsFall;
-    int start = CPoolClient::TARGET_OPEN;
-    if (!fall.empty()) {
-      const int first = fall[0]->Id;
-      if (first >= 9) start = CPoolClient::TARGET_STRIPES;
-      else if (first <= 7) start = CPoolClient::TARGET_SOLIDS;
-      else if (fall.size() >= 2) start = fall[1]->Id >= 9 ? CPoolClient::TARGET_STRIPES : CPoolClient::TARGET_SOLIDS;
-    }
-    if (start != CPoolClient::TARGET_OPEN) {
-      InitPlayerBallList(*shooter, start);
-      if (other != shooter) InitPlayerBallList(*other, 10 - start);
-      out.AssignedGroup = start;
-    }
-  } else if (Pool->HasBallFall() && !Pool->IsFirstShoot) {
-    RemovePlayerBallFall(*shooter);
-    if (other != shooter) RemovePlayerBallFall(*other);
-  }
+  CPoolClient* shooterRecord = FindPoolClient(shooter);
+  CPoolClient* otherRecord = other != shooter ? FindPoolClient(other) : nullptr;
+  const rules::CShotDecision d = rules::DecideShot(*Pool, SeatOf(shooterRecord), SeatOf(otherRecord));
+  ApplySeat(shooterRecord, d.Shooter);
+  ApplySeat(otherRecord, d.Other);
+  out.AssignedGroup = d.AssignedGroup;
 
   if (View != nullptr) View->UpdatePlayersInfo();
 
-  const bool ball8Down = Pool->CheckBallFall(8) && !Pool->BallList[8].IsAlive();
-
-  const EShootFoul foul = CheckShootFoul();
-  if (IsNiceShot(foul)) {
+  const EShootFoul foul = d.Foul;
+  if (d.Nice) {
     Pool->IsShootFoul = false;
     Pool->RestoreBall8();  // only the break can get here with the 8-ball down
-    out.Ball8Respotted = ball8Down;
+    out.Ball8Respotted = d.Ball8Respot;
     UpdateTurn(TimeTurn, 0, 0, 0, 0);
     Pool->IsFirstShoot = false;
     Pool->SetTableState(EPoolState::CueRotate);
@@ -255,10 +211,8 @@ CShotOutcome CShotRules::OfflineDecision() {
   }
 
   out.Foul = foul;
-  if (foul == EShootFoul::Ball8Fall) {
-    int group = CPoolClient::TARGET_OPEN;
-    GetShooterGroup(group);
-    const bool win = group == CPoolClient::TARGET_EIGHT && !Pool->CheckBallFall(0);
+  if (d.GameOver) {
+    const bool win = d.ShooterWins;
     Pool->IsShootFoul = true;
     shooter->Ranking = win ? 1 : 2;
     if (other != shooter) other->Ranking = win ? 2 : 1;
@@ -302,7 +256,7 @@ CShotOutcome CShotRules::OfflineDecision() {
       break;
   }
   Pool->RestoreBall8();  // the 8-ball can only be down here after the break
-  out.Ball8Respotted = ball8Down;
+  out.Ball8Respotted = d.Ball8Respot;
   PassTurn(out, other, notice);
   return out;
 }

@@ -1,7 +1,8 @@
-// The offline 8-ball rules: what a finished shot means for groups, ball lists, the turn, ball in
-// hand and the end of the game, plus the instant feedback on first contact and on every drop.
-// Host-independent: the screen side (panels, notices, cue, sounds, the computer opponent) is
-// reached through IShotRulesView, which the match controller implements.
+// The offline 8-ball rules applied to a match: what a finished shot means for groups, ball lists,
+// the turn, ball in hand and the end of the game, plus the instant feedback on first contact and
+// on every drop. The judgement itself is rules/eight_ball (shared with the server's referee); the
+// screen side (panels, notices, cue, sounds, the computer opponent) is reached through
+// IShotRulesView, which the match controller implements.
 #pragma once
 
 #include <string>
@@ -13,20 +14,10 @@
 #include "online/pool_client.h"
 #include "online/pool_game.h"
 #include "physics/pool.h"
+#include "rules/eight_ball.h"
 
-// Why a shot passes the turn. Values are fixed: match statistics and the server use them.
-enum class EShootFoul {
-  None = 0,               // legal shot
-  Ball8Fall = 1,          // the 8-ball dropped after the break: decides the game
-  Ball0Fall = 2,          // the cue ball dropped
-  Timeout = 3,            // the player ran out of time (only OnTurnTimeout reports it)
-  DontTouchBall = 4,      // the cue ball touched no ball
-  DontTouchCushion = 5,   // contact, but no ball reached a cushion and none dropped
-  TouchWrongBall = 6,     // the first contact was not a ball of the shooter's group
-  DontTouchCushion4 = 7,  // illegal break: fewer than four object balls reached a cushion, none dropped
-};
-
-const char* ShootFoulName(EShootFoul Foul);
+using EShootFoul = rules::EShootFoul;
+using rules::ShootFoulName;
 
 // What the rules need shown or done on screen. Every call is made synchronously from the rules.
 class IShotRulesView {
@@ -135,8 +126,6 @@ class CShotRules {
  private:
   // The per-game record of the player on turn, or null.
   const CPoolClient* ShooterRecord() const;
-  // CheckShootNice for a foul already judged.
-  bool IsNiceShot(EShootFoul Foul) const;
   void PassTurn(CShotOutcome& Outcome, CGameClient* Next, const std::string& Notice);
   void ShowNotice(const std::string& Text);
   void PlaySingle(ESfx Clip, double Volume);

@@ -146,7 +146,8 @@ void CPacketHandler::ProcessUpdateGold(CPacket& Packet) {
   CLobby::Instance().Me.Gold = Packet.ReadDouble();
   if (net::IHomeScreen::Instance) {
     net::IHomeScreen::Instance->UpdateProfileInfo();
-    net::IHomeScreen::Instance->ShowPopupBonus("x" + MoneyFormat(amount));
+    // A refused claim comes back as amount 0 with the current gold: no bonus to show.
+    if (amount > 0) net::IHomeScreen::Instance->ShowPopupBonus("x" + MoneyFormat(amount));
     if (net::IPopupCues::Instance) net::IPopupCues::Instance->UpdateGold();
   }
 }

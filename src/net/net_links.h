@@ -108,6 +108,9 @@ class INetPlatform {
   virtual void ShowInterAds(bool Show) = 0;
   // The social SDK reports itself initialised.
   virtual bool IsFbInitialized() = 0;
+  // False when the device has no social network at all: a stored social account cannot sign in
+  // and the start-up falls back to the device account instead of waiting for an SDK that never comes.
+  virtual bool IsFbAvailable() { return true; }
   // Signs in with the social network's access token (or asks the user to log in first).
   virtual void ConnectFB() = 0;
 

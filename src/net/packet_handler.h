@@ -109,6 +109,8 @@ class CPacketHandler {
   void RequestBiaSelectTable(int TableId);
   void RequestFreeXu();
   void RequestUpdateGold(double Gold);
+  // The signed receipt of a store purchase (MT_STORE_RECEIPT), sent before the pack's gold claim.
+  void RequestStoreReceipt(std::string_view Receipt);
   void RequestQuestList();
   void RequestDoQuest(std::string_view QuestId);
   void RequestClaimQuest(std::string_view QuestId);

@@ -142,6 +142,12 @@ inline constexpr int MT_GAME_EMOTION = 305;
 inline constexpr int MT_GET_FRIENDS_BY_FB_ID = 306;
 inline constexpr int MT_BIA_CUE_INFO = 307;
 inline constexpr int MT_JOIN_GAME2 = 1040;
+// This client's own request, outside the catalogue's ids: the store's signed receipt for a gold
+// pack, sent before the pack's MT_UPDATE_GOLD claim (the server credits a pack only against a
+// receipt it has verified). Request: string receipt (MAX_RECEIPT_LENGTH). No answer of its own: the
+// claim's MT_UPDATE_GOLD answer says what was credited (0 and the current gold when nothing was).
+inline constexpr int MT_STORE_RECEIPT = 5001;
+inline constexpr int MAX_RECEIPT_LENGTH = 400;
 
 // Lobby error codes of MT_NOTIFY_ERROR.
 inline constexpr int ERROR_NOT_ENOUGH_BET_MONEY = 3;

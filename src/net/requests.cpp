@@ -171,6 +171,12 @@ void CPacketHandler::RequestUpdateGold(double Gold) {
   Send(p);
 }
 
+void CPacketHandler::RequestStoreReceipt(std::string_view Receipt) {
+  CPacket p(MT_STORE_RECEIPT);
+  p.WriteString(Receipt, MAX_RECEIPT_LENGTH);
+  Send(p);
+}
+
 void CPacketHandler::RequestQuestList() { SendEmpty(MT_QUEST_LIST); }
 
 void CPacketHandler::RequestDoQuest(std::string_view QuestId) {

@@ -4,7 +4,9 @@
 // where the password goes (credential store only; never the settings file or the log).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -57,6 +59,9 @@ class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tmp.Made());
+    // The desktop services keep their analytics file in the state directory: keep it in here.
+    if (const char* old = std::getenv("XDG_STATE_HOME")) oldState = old;
+    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
     host::SetLogToStderr(false);
     host::SetTraceUi(true);
     ASSERT_TRUE(host::OpenLogFile(dir / "rackmoor.log"));
@@ -77,13 +82,19 @@ class StartupTest : public ::testing::Test {
     host::SetLogToStderr(true);
     host::InstallSettings(std::make_unique<host::SettingsStore>());
     host::InstallCredentials(host::MakeMemoryCredentialStore());
+    if (oldState)
+      ::setenv("XDG_STATE_HOME", oldState->c_str(), 1);
+    else
+      ::unsetenv("XDG_STATE_HOME");
   }
 
   // The game's own scenes and start scene, pointed at the scripted server.
-  void StartGame(bool tutorialDone = true) {
+  // providers "": no platform facade (a test's stand-in platform takes its link).
+  void StartGame(bool tutorialDone = true, const std::string& providers = "desktop") {
     if (tutorialDone) host::Settings().SetInt("TutorialCompeleted", 1);
     engine = std::make_unique<host::Engine>();
     app::Options options;
+    options.Providers = providers;
     options.ServerHost = "127.0.0.1";
     options.ServerPort = server.Port();
     app::RegisterScenes(*engine, options);
@@ -124,6 +135,7 @@ class StartupTest : public ::testing::Test {
     ASSERT_TRUE(RunUntil([&] { return SceneName() == "Home"; }));
   }
 
+  std::optional<std::string> oldState;
   testsupport::TempDir tmp{"rackmoor-startup"};
   const std::filesystem::path dir = tmp.Path();
   ScriptedServer server;
@@ -284,13 +296,28 @@ TEST_F(StartupTest, UnansweredSignInTimesOutAndStartsAfresh) {
 TEST_F(StartupTest, SocialAccountWaitsForTheSdkThenConnectsOnce) {
   host::Settings().SetInt("FacebookAccount", 1);
   testsupport::FakePlatform platform;
-  StartGame();
+  StartGame(true, "");
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_TRUE(platform.Calls.empty());
   EXPECT_FALSE(server.WaitForClient(Millis(20)));
   platform.FbInitialized = true;
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_EQ(platform.Calls, (std::vector<std::string>{"connectfb"}));
+}
+
+// Mended: a stored social account on a device without a social network used to wait for ever.
+TEST_F(StartupTest, SocialAccountWithoutASocialNetworkSignsInWithTheDeviceAccount) {
+  host::Settings().SetInt("FacebookAccount", 1);
+  StartGame();  // the desktop services: no social network
+  ASSERT_TRUE(WaitClient());
+  auto f = NextRequest();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Id, 38);
+  EXPECT_EQ(Popups().PopupOk->ContentText(), SplashController::kSocialFallbackNotice);
+  EXPECT_NE(ReadFile(dir / "rackmoor.log").find(SplashController::kSocialFallbackNotice), std::string::npos);
+  EXPECT_EQ(host::Settings().GetInt("FacebookAccount", 0), 1);  // kept for a start that has one
+  // The desktop analytics file heard the registration connect.
+  EXPECT_NE(ReadFile(dir / "state" / "rackmoor" / "analytics.log").find(" PoolRegister 1"), std::string::npos);
 }
 
 TEST(BarsTest, LoadingBarTruncatesAndMovesAtItsVelocity) {

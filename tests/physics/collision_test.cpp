@@ -121,13 +121,14 @@ TEST(Balls, SpinImpulseOncePerShotAndDrawPullsBack) {
   Place(t.pool, 5, -1.9, -1.47);
   t.pool.CollisionDetection();
   EXPECT_TRUE(t.pool.IsBall0Curve);
-  // Keeps 1 - 0.95 + 0.02 of the normal component, then -0.5 of the incoming velocity.
-  EXPECT_NEAR(t.ball(0).Velocity.x, 20 * (1 - 0.95 + 0.02) - 10, 1e-4);
+  // Keeps 1 - bouncing + inertial of the normal component, then -0.5 of the incoming velocity.
+  const double kept = 1 - t.ball(0).Bouncing + t.ball(0).Inertial;
+  EXPECT_NEAR(t.ball(0).Velocity.x, 20 * kept - 10, 1e-4);
   Place(t.pool, 0, -3.0, -1.47, {20, 0, 0});
   Place(t.pool, 6, -1.9, -1.47);
   t.ball(5).State = BallState::Pocket;
   t.pool.CollisionDetection();
-  EXPECT_NEAR(t.ball(0).Velocity.x, 20 * (1 - 0.95 + 0.02), 1e-4);  // no second push
+  EXPECT_NEAR(t.ball(0).Velocity.x, 20 * kept, 1e-4);  // no second push
   t.pool.ResetSpin();
   EXPECT_FALSE(t.pool.IsBall0Curve);
 }

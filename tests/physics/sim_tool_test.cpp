@@ -1,6 +1,7 @@
 // rackmoor-sim as a user runs it: same input, same bytes; faulty input refused with a status.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -61,11 +62,33 @@ TEST(SimTool, RecordedShotFile) {
 
 TEST(SimTool, BadOptionsAreRefused) {
   for (const char* args : {"", "--seed", "--seed -3", "--seed 1 --force 70,0", "--seed 1 --force 1", "--seed 1 --spin 1,1",
-                           "--seed 1 --bogus", "--shot /nonexistent/file", "--seed 1 --layout /nonexistent/layout.txt"}) {
+                           "--seed 1 --bogus", "--shot /nonexistent/file", "--seed 1 --layout /nonexistent/layout.txt",
+                           "--breaks 0", "--breaks 5 --match 2", "--breaks 5 --force 1,0", "--breaks 5 --layout /nonexistent/layout.txt"}) {
     const Result r = RunTool(args);
     EXPECT_NE(r.status, 0) << args;
     EXPECT_NE(r.out.find("rackmoor-sim: "), std::string::npos) << args << ": " << r.out;
   }
+}
+
+double Field(const std::string& json, const std::string& key) {
+  const auto at = json.find("\"" + key + "\":");
+  EXPECT_NE(at, std::string::npos) << key << " in " << json;
+  return at == std::string::npos ? -1.0 : std::strtod(json.c_str() + at + key.size() + 3, nullptr);
+}
+
+// The shipped ball tuning keeps what players expect of a full-power break: the rack spreads past the
+// middle of the table, on average at least one ball drops, and the cloth is still within 10 s.
+TEST(SimTool, ShippedTuningBreaksOpenTheRack) {
+  const Result r = RunTool("--breaks 100 --seed 1");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Field(r.out, "breaks"), 100);
+  EXPECT_EQ(Field(r.out, "unfinished"), 0);
+  EXPECT_GE(Field(r.out, "pots_per_break"), 1.0);
+  EXPECT_LT(Field(r.out, "max_cloth_rest_s"), 10.0);
+  EXPECT_LT(Field(r.out, "mean_rest_s"), 10.0);
+  EXPECT_GE(Field(r.out, "left_half_share"), 0.2);
+  EXPECT_LT(Field(r.out, "leftmost_x_mean"), -7.45);  // past the head spot
+  EXPECT_EQ(RunTool("--breaks 100 --seed 1").out, r.out);
 }
 
 }  // namespace

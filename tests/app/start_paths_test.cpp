@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "controls/cue.h"
 #include "controls/force_controller.h"
 #include "controls/match_link.h"
 #include "host/host.h"
@@ -83,8 +84,13 @@ struct Player {
   host::Vec2 Screen(double x, double y) {
     return engine.ActiveScene()->Camera().WorldToScreen({static_cast<float>(x), static_cast<float>(y)});
   }
-  // A drag on the open cloth above the cue ball: the cue turns.
+  // A drag on the open cloth above the cue ball: the cue turns (a popup closing first, as a
+  // person waits for it to go).
   void DragOnCloth() {
+    RunUntil([] { return false; }, 1);
+    auto* cue = Part<CCue>(match::paths::kCue);
+    ASSERT_TRUE(cue);
+    const double before = cue->Angle;
     const CVector3 q = Pool()->BallList[0].Position;
     const double y = q.y + 3 < 4 ? q.y + 3 : q.y - 3;
     engine.InputPress(Screen(q.x - 1, y));
@@ -93,6 +99,7 @@ struct Player {
     Frame();
     engine.InputRelease(Screen(q.x + 1, y));
     Frame();
+    EXPECT_NE(cue->Angle, before) << "the drag did not reach the cue";
   }
   // Pulls the power bar down most of the way and lets go.
   void Shoot() {

@@ -39,8 +39,8 @@ Summary Run(const TableLayout& layout, int breaks, std::uint64_t firstSeed) {
     const double seconds = pool.StepCount * step;
     rest += seconds;
     s.MaxRestSeconds = std::max(s.MaxRestSeconds, seconds);
-    for (const CBall* b : pool.BallsFall) {
-      if (b->Id == 0) scratches += 1;
+    for (int id : pool.BallsFall) {
+      if (id == 0) scratches += 1;
       else pots += 1;
     }
     bool cell[8] = {};

@@ -1,9 +1,11 @@
 #include "bot/bot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "physics/ball_groups.h"
 #include "physics/common_geometry.h"
 #include "physics/log.h"
 #include "physics/pool.h"
@@ -15,9 +17,7 @@ namespace {
 constexpr double kDueTolerance = 1e-6;
 
 bool IsPocketed(const CPool& pool, const CBall& ball) {
-  for (const CBall* b : pool.BallsInPocket)
-    if (b && b->Id == ball.Id) return true;
-  return false;
+  return std::find(pool.BallsInPocket.begin(), pool.BallsInPocket.end(), ball.Id) != pool.BallsInPocket.end();
 }
 }  // namespace
 
@@ -25,14 +25,9 @@ CBot::CBot(CPool* pool, IBotCue* cue) : Pool(pool), Cue(cue) {}
 
 bool CBot::IsLegalBall(int TargetId, int BallId) {
   // The cue ball and numbers off the rack are never a target.
-  if (BallId < 1 || BallId > 15) return false;
-  switch (TargetId) {
-    case -1: return BallId != 8;
-    case 1: return BallId <= 7;
-    case 9: return BallId >= 9;
-    case 8: return BallId == 8;
-    default: return true;
-  }
+  if (!physics::IsObjectBall(BallId)) return false;
+  if (TargetId == physics::kGroupOpen) return BallId != physics::kEightBall;
+  return !physics::IsGroupTarget(TargetId) || physics::InGroup(BallId, TargetId);
 }
 
 bool CBot::CanDirectlyHitBall(const CVector3& direction, const CBall& ball, const CVector3& startPoint) const {

@@ -111,8 +111,9 @@ void CCue::AddForce(double forceRatio) {
   forceRatio = std::min(forceRatio, 1.0);
   const double F = FullPowerImpulse() * forceRatio;
   const CVector3 I = Direction.normalized() * F;
-  // The stroke comes from an input handler: the ball's prediction uses the frame time.
-  Pool->SetCurrentDeltaTime(host::Time::DeltaTime());
+  // The stroke comes from an input handler: the ball's prediction uses the frame time. Online the
+  // opponent and the server replay the stroke from a message, so every table uses the fixed step.
+  Pool->SetCurrentDeltaTime(Pool->PoolMode == EPoolMode::Online ? CPool::FIXED_STEP : host::Time::DeltaTime());
   Pool->Shoot(I);
   // The collision step reads the spin itself at the first contact; online the spin point travels
   // with the impulse so that the opponent replays the same stroke.

@@ -12,6 +12,9 @@
 #include "match/chat_controller.h"
 #include "match/pool_table.h"
 #include "model/global.h"
+#include "model/lobby.h"
+#include "net/packet_handler.h"
+#include "match/match_popups_link.h"
 #include "online/pool_game.h"
 #include "physics/pool.h"
 #include "popups/match_popups.h"
@@ -45,6 +48,26 @@ void RegisterFingerAnimation() {
 
 bool IsOfflineMatch(EPoolMode m) { return m == EPoolMode::Single1 || m == EPoolMode::Single2; }
 
+// The online match's outgoing control messages, through the dispatcher's connection.
+class NetRelay final : public match::IOnlineRelay {
+ public:
+  void RequestUpdateCue(double r) override { Send(matchwire::WriteUpdateCue(r)); }
+  void RequestUpdateBall0(const CVector2& v, bool FinishMove) override {
+    Send(matchwire::WriteUpdateBall0(v.x, v.y, FinishMove ? 1 : 0));
+  }
+  void RequestUpdateSpin(const CVector2& v) override { Send(matchwire::WriteUpdateSpin(v.x, v.y)); }
+  void RequestUpdateForce(double d) override { Send(matchwire::WriteUpdateForce(d)); }
+  void RequestShoot(double fx, double fy, double sx, double sy) override {
+    matchwire::CStrike s;
+    s.ForceX = fx;
+    s.ForceY = fy;
+    s.SpinX = sx;
+    s.SpinY = sy;
+    Send(matchwire::WriteStrikeRequest(s));
+  }
+  static void Send(const CPacket& p) { CPacketHandler::Instance().SendPacket(p); }
+};
+
 }  // namespace
 
 GameController::GameController(match::PoolTable& table) : table_(&table), tableLife_(table.Lifetime()) {}
@@ -57,6 +80,7 @@ void GameController::Awake() {
   RegisterInstance(this);
   controlsLink_.Register(this);
   panelsLink_.Register(this);
+  screensLink_.Register(this);
   Pool().Listener = this;
   Rules.View = this;
   SyncRules();
@@ -86,7 +110,11 @@ void GameController::Start() {
       StartGame();
       break;
     case EPoolMode::Online:
-      // The matchmaking screen and the player's cloth come with the online match screens.
+      // Strikes and aim leave through the connection unless a test installed its own relay.
+      if (!match::IOnlineRelay::Instance) {
+        ownRelay_ = std::make_unique<NetRelay>();
+        relayLink_.Register(ownRelay_.get());
+      }
       SetShown(PopupMatching, true);
       break;
     case EPoolMode::Replay:
@@ -114,6 +142,9 @@ void GameController::OnDestroy() {
   if (Bot) Bot->Cancel();
   controlsLink_.Reset();
   panelsLink_.Reset();
+  screensLink_.Reset();
+  relayLink_.Reset();
+  ownRelay_.reset();
   // The scene may take the table down first.
   if (!tableLife_.expired() && Pool().Listener == this) Pool().Listener = nullptr;
 }
@@ -203,7 +234,38 @@ void GameController::FinishShootOffline() {
 }
 
 // Online the server judges the shot; its answer brings the next turn.
-void GameController::FinishShootOnline() { Pool().SetTableState(EPoolState::None); }
+void GameController::FinishShootOnline() {
+  Pool().SetTableState(EPoolState::None);
+  SendShootEnd();
+}
+
+matchwire::CShotReport GameController::BuildShootEnd(const CPool& pool) {
+  matchwire::CShotReport r;
+  for (const CBall& b : pool.BallList) {
+    matchwire::CBallRecord rec;
+    rec.Id = b.Id;
+    const bool on = b.IsAlive();
+    rec.X = on ? b.Position.x : matchwire::OFF_TABLE;
+    rec.Y = on ? b.Position.y : matchwire::OFF_TABLE;
+    rec.Alive = on ? 1 : 0;
+    r.Balls.push_back(rec);
+  }
+  r.BallCount = static_cast<int>(r.Balls.size());
+  r.Fallen = pool.BallsFall;
+  r.Pocketed = pool.BallsInPocket;
+  r.FirstFall = pool.IsFirstFall ? 1 : 0;
+  r.FirstTouchedBall = pool.FirstTouchId;
+  r.TouchedBall = pool.IsTouchBall ? 1 : 0;
+  r.TouchedCushion = pool.IsTouchCushion ? 1 : 0;
+  r.BallsAtCushions = static_cast<int>(std::count_if(pool.TouchCushionBalls.begin(), pool.TouchCushionBalls.end(),
+                                                     [](int id) { return id >= 1 && id < CPool::BALL_COUNT; }));
+  return r;
+}
+
+void GameController::SendShootEnd() {
+  if (CGlobal::PoolMode != EPoolMode::Online || !CGlobal::GameLogic) return;
+  CPacketHandler::Instance().SendPacket(matchwire::WriteShotReport(BuildShootEnd(Pool())));
+}
 
 void GameController::FinishShootTutorial() {
   // Ball 1 dropped: the tutorial is done (whatever the cue ball did); otherwise it starts over.
@@ -306,16 +368,19 @@ void GameController::OnTurnTimeout() {
 }
 
 void GameController::OnChat(const std::string& Text) {
-  // The online chat message goes out with the online match screens.
-  DeliverChat(CGlobal::PoolMode, PlayerList[0], Text, {});
+  // Online the text is shown when the server relays it back.
+  DeliverChat(CGlobal::PoolMode, PlayerList[0], Text,
+              [](const std::string& t) { CPacketHandler::Instance().RequestGameChat(t); });
 }
 
-void GameController::OnEmo(int EmoId) { DeliverEmo(CGlobal::PoolMode, PlayerList[0], EmoId, {}); }
+void GameController::OnEmo(int EmoId) {
+  DeliverEmo(CGlobal::PoolMode, PlayerList[0], EmoId, [](int id) { CPacketHandler::Instance().RequestGameEmotion(id); });
+}
 
 void GameController::OnButtonUserInfo(int AccountId) {
-  // Profiles of other players exist only online; the profile popup comes with it.
+  // Profiles of other players exist only online: the server answers with the profile popup.
   if (CGlobal::PoolMode != EPoolMode::Online) return;
-  host::Log("User info: " + std::to_string(AccountId));
+  CPacketHandler::Instance().RequestUserInfo(AccountId);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -356,24 +421,24 @@ bool GameController::RelayAllowed(bool force) {
 }
 
 void GameController::OnUpdateCue(double r, bool Force) {
-  if (RelayAllowed(Force) && Relay) Relay->RequestUpdateCue(r);
+  if (RelayAllowed(Force) && match::IOnlineRelay::Instance) match::IOnlineRelay::Instance->RequestUpdateCue(r);
 }
 
 void GameController::OnMoveBall0(const CVector2& v, bool Force, bool FinishMove) {
-  if (RelayAllowed(Force) && Relay) Relay->RequestUpdateBall0(v, FinishMove);
+  if (RelayAllowed(Force) && match::IOnlineRelay::Instance) match::IOnlineRelay::Instance->RequestUpdateBall0(v, FinishMove);
 }
 
 void GameController::OnUpdateSpin(const CVector2& v, bool Force) {
-  if (RelayAllowed(Force) && Relay) Relay->RequestUpdateSpin(v);
+  if (RelayAllowed(Force) && match::IOnlineRelay::Instance) match::IOnlineRelay::Instance->RequestUpdateSpin(v);
 }
 
 void GameController::OnUpdateCharge(double d, bool Force) {
-  if (RelayAllowed(Force) && Relay) Relay->RequestUpdateForce(d);
+  if (RelayAllowed(Force) && match::IOnlineRelay::Instance) match::IOnlineRelay::Instance->RequestUpdateForce(d);
 }
 
 void GameController::RequestShoot(double fx, double fy, double sx, double sy) {
-  if (CGlobal::PoolMode != EPoolMode::Online || !CGlobal::GameLogic || !Relay) return;
-  Relay->RequestShoot(fx, fy, sx, sy);
+  if (CGlobal::PoolMode != EPoolMode::Online || !CGlobal::GameLogic || !match::IOnlineRelay::Instance) return;
+  match::IOnlineRelay::Instance->RequestShoot(fx, fy, sx, sy);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -451,8 +516,9 @@ void GameController::OnButtonBack() {
       controls::LoadScene("Map");
       break;
     case EPoolMode::Online:
-      // Leaving an online match asks first; the confirmation comes with the popups.
-      host::Log("Back: quit-game confirmation");
+      // Leaving an online match asks first; yes sends the quit request, and the server's answer
+      // (the own seat left) loads the home screen.
+      match::ShowQuitConfirmation();
       break;
     case EPoolMode::Tutorial:
     case EPoolMode::Replay:
@@ -475,4 +541,157 @@ void GameController::ShowHandAfterRack() {
 
 void GameController::SetShown(host::Object* o, bool shown) {
   if (o) o->SetActive(shown);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The online match messages
+
+namespace {
+
+// A ball record of the server's table applied to this one; the codec already dropped records
+// with an id outside the table or a non-finite position.
+void ApplyBallRecord(CPool& pool, const matchwire::CBallRecord& r) {
+  CBall& b = pool.BallList[static_cast<std::size_t>(r.Id)];
+  if (r.Alive == 1) {
+    b.SetVelocity(CVector3::zero);
+    if (b.IsAlive()) b.SetAllPosition(CVector3(r.X, r.Y, 0.0));
+    else pool.RestoreBall(r.Id, r.X, r.Y);
+  } else if (b.IsAlive()) {
+    pool.KillBall(r.Id);
+  }
+}
+
+}  // namespace
+
+void GameController::ShowResultButtons() {
+  if (PopupResult) PopupResult->ShowButtons();
+}
+
+void GameController::OnSetTurn(CGameClient& Mover, const matchwire::CTurn& Turn) {
+  CPoolGame* game = CPoolGame::Current();
+  UpdateTurn(Turn.TurnTime, Turn.CueId, Turn.LevelForce, Turn.LevelAim, Turn.LevelSpin);
+  CPool& pool = Pool();
+  pool.IsFirstShoot = Turn.Break == 1;
+  pool.IsShootFoul = Turn.Foul == 1;
+  pool.SetTableState(EPoolState::CueRotate);
+  if (Turn.Break == 1) pool.ShowFxFlyingText(game && &Mover == game->Me ? TEXT_YOU_BREAK : TEXT_OPPONENT_BREAKS);
+  if (OnOnlineTurn) OnOnlineTurn(Mover);
+}
+
+void GameController::OnGameStart(const std::vector<std::pair<int, int>>& Clocks) {
+  for (const auto& [position, seconds] : Clocks) {
+    if (position < 0 || position > 1 || !PlayerList[position]) continue;
+    PlayerList[position]->StartClock(static_cast<float>(seconds));
+    PlayerList[position]->StopClock();
+  }
+  if (PopupResult) PopupResult->Hide();
+  StartGame();
+}
+
+void GameController::OnInitBalls(const std::vector<matchwire::CBallRecord>& Balls) {
+  CPool& pool = Pool();
+  for (const matchwire::CBallRecord& r : Balls) pool.InitBall(r.Id, r.X, r.Y, r.Alive == 1);
+}
+
+void GameController::OnPush(const matchwire::CStrike& Strike, bool Own) {
+  if (!Own) {
+    if (SpinController::Instance) SpinController::Instance->SetSpinTarget(CVector2(Strike.SpinX, Strike.SpinY));
+    CPool& pool = Pool();
+    pool.SetTableState(EPoolState::Moving);
+    // Every table of the match strikes with the fixed step, so the shot is the same everywhere.
+    pool.SetCurrentDeltaTime(CPool::FIXED_STEP);
+    pool.Shoot(CVector3(Strike.ForceX, Strike.ForceY, 0.0));
+  }
+  StopAllClock();
+}
+
+void GameController::OnPushEnd(const matchwire::CTableState& Table) {
+  CPool& pool = Pool();
+  for (const matchwire::CBallRecord& r : Table.Balls) ApplyBallRecord(pool, r);
+  if (Table.RestoreBall0 == 1) pool.RestoreBall0();
+}
+
+void GameController::OnInitPlayerBalls(CGameClient& Player, int StartIndex, const std::vector<int>& Balls) {
+  SyncRules();
+  Rules.InitPlayerBallList(Player, StartIndex, Balls);
+  CPoolGame* game = CPoolGame::Current();
+  if (game && &Player == game->Me) Pool().ShowFxFlyingText(StartIndex > 7 ? TEXT_STRIPES : TEXT_SOLIDS);
+}
+
+void GameController::OnRemovePlayerBalls(CGameClient& Player, const std::vector<int>& Balls, bool AddBall8) {
+  SyncRules();
+  Rules.RemovePlayerBallFall(Player, Balls, AddBall8);
+}
+
+void GameController::OnShootFoul(const matchwire::CFoul& Foul) {
+  if (Foul.Flag != 0) Pool().IsShootFoul = true;
+  ShowPopupNotice(Foul.Text, CShotRules::NOTICE_TIME);
+}
+
+void GameController::OnSetBall8() { Pool().RestoreBall8(); }
+
+void GameController::OnNoResponse(int Seconds) {
+  ShowPopupNotice(TEXT_WAITING, static_cast<float>(std::clamp(Seconds, 0, 3600)));
+}
+
+void GameController::OnGameResult(bool IsWin, bool IsExit) {
+  Pool().SetTableState(EPoolState::None);
+  match::HideAllPopups();
+  ShowPopupResult(IsWin, IsExit);
+  if (OnOnlineResult) OnOnlineResult(IsWin, IsExit);
+}
+
+void GameController::OnGameData(const matchwire::CGameData& Data) {
+  SetShown(PopupMatching, false);
+  if (PopupResult) PopupResult->Hide();
+  StartGame();
+  CPool& pool = Pool();
+  for (const matchwire::CBallRecord& r : Data.Balls)
+    if (r.Alive == 1) ApplyBallRecord(pool, r);
+  if (Data.RestoreBall0 == 1) pool.RestoreBall0();
+  for (int id : Data.Killed)
+    if (pool.BallList[static_cast<std::size_t>(id)].IsAlive()) pool.KillBall(id);
+  CPoolGame* game = CPoolGame::Current();
+  if (!game) return;
+  SyncRules();
+  for (const matchwire::CGameDataPlayer& pl : Data.Players)
+    if (CGameClient* seat = game->GetGameClientById(pl.ClientId)) Rules.InitPlayerBallList(*seat, pl.StartIndex, pl.Balls);
+  CGameClient* mover = game->GetGameClientById(Data.TurnClientId);
+  if (!mover) return;
+  game->SetTurn(mover);
+  UpdateTurn(Data.TurnTime, Data.CueId, Data.LevelForce, Data.LevelAim, Data.LevelSpin);
+  pool.IsFirstShoot = false;
+  pool.IsShootFoul = false;
+  pool.SetTableState(EPoolState::CueRotate);
+  if (OnOnlineTurn) OnOnlineTurn(*mover);
+}
+
+void GameController::OnAim(int Id, const matchwire::CAim& Aim) {
+  CCue* cue = Pool().ObjectCue ? dynamic_cast<CCue*>(Pool().ObjectCue) : nullptr;
+  switch (Id) {
+    case CPoolGameIds::MT_BIA_UPDATE_CUE:
+      if (cue) cue->SetRotate(Aim.A, true);
+      break;
+    case CPoolGameIds::MT_BIA_UPDATE_FORCE:
+      if (cue) cue->SetCharge(Aim.A);
+      break;
+    case CPoolGameIds::MT_BIA_UPDATE_SPIN:
+      if (SpinController::Instance) SpinController::Instance->SetSpinTarget(CVector2(Aim.A, Aim.B));
+      break;
+    case CPoolGameIds::MT_BIA_UPDATE_BALL0: {
+      CPool& pool = Pool();
+      pool.SetBallPosition(0, CVector3(Aim.A, Aim.B, 0.0));
+      pool.HideHand();
+      if (Aim.Finished == 1) {
+        pool.ShowCue();
+        pool.ShowGuide();
+      } else {
+        pool.HideCue();
+        pool.HideGuide();
+      }
+      break;
+    }
+    default:
+      break;
+  }
 }

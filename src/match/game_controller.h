@@ -13,6 +13,7 @@
 #include "host/component.h"
 #include "match/player_controller.h"
 #include "match/shot_rules.h"
+#include "online/pool_game.h"
 #include "physics/pool_links.h"
 #include "physics/vector.h"
 
@@ -31,10 +32,12 @@ namespace match {
 class PoolTable;
 }
 
-// The online match's outgoing control messages. The online match logic registers an
-// implementation in GameController::Relay while a match runs; null sends nothing.
+namespace match {
+// The online match's outgoing control messages. The match controller registers its network relay
+// in Instance for an online match unless a test registered a stand-in first; null sends nothing.
 class IOnlineRelay {
  public:
+  static inline core::Slot<IOnlineRelay> Instance;
   virtual ~IOnlineRelay() = default;
   virtual void RequestUpdateCue(double r) = 0;
   virtual void RequestUpdateBall0(const CVector2& v, bool FinishMove) = 0;
@@ -42,16 +45,17 @@ class IOnlineRelay {
   virtual void RequestUpdateForce(double d) = 0;
   virtual void RequestShoot(double fx, double fy, double sx, double sy) = 0;
 };
+}  // namespace match
 
 class GameController final : public host::Component,
                              public host::HasInstance<GameController>,
                              public IPoolListener,
                              public controls::IMatchLink,
                              public IShotRulesView,
+                             public online::IPoolGameScreens,
                              public match::IMatchController {
  public:
   using host::HasInstance<GameController>::Instance;
-  static inline IOnlineRelay* Relay = nullptr;
 
   explicit GameController(match::PoolTable& table);
   ~GameController() override;
@@ -79,6 +83,10 @@ class GameController final : public host::Component,
   // Called after every offline decision and turn timeout with what was decided (the headless
   // runner counts with it).
   std::function<void(const CShotOutcome&)> OnDecision;
+  // Online: a turn began (after the turn message or the game data) and a result came; the
+  // unattended player drives its seat from these.
+  std::function<void(CGameClient&)> OnOnlineTurn;
+  std::function<void(bool, bool)> OnOnlineResult;
 
   // Tutorial texts.
   static constexpr const char* TUTORIAL_TITLE = "TUTORIAL";
@@ -147,6 +155,33 @@ class GameController final : public host::Component,
   void ShowPopupResult(bool IsWin, bool IsExit) override;
   void PlaySingle(ESfx Clip, double Volume) override;
 
+  // --- the online match messages (online::IPoolGameScreens) ---
+  void ShowResultButtons() override;
+  void OnSetTurn(CGameClient& Mover, const matchwire::CTurn& Turn) override;
+  void OnGameStart(const std::vector<std::pair<int, int>>& Clocks) override;
+  void OnInitBalls(const std::vector<matchwire::CBallRecord>& Balls) override;
+  void OnPush(const matchwire::CStrike& Strike, bool Own) override;
+  void OnPushEnd(const matchwire::CTableState& Table) override;
+  void OnInitPlayerBalls(CGameClient& Player, int StartIndex, const std::vector<int>& Balls) override;
+  void OnRemovePlayerBalls(CGameClient& Player, const std::vector<int>& Balls, bool AddBall8) override;
+  void OnShootFoul(const matchwire::CFoul& Foul) override;
+  void OnSetBall8() override;
+  void OnNoResponse(int Seconds) override;
+  void OnGameResult(bool IsWin, bool IsExit) override;
+  void OnGameData(const matchwire::CGameData& Data) override;
+  void OnAim(int Id, const matchwire::CAim& Aim) override;
+  // The end-of-shot report of an online match: the table as this client's simulation left it.
+  void SendShootEnd();
+  // The report's content, built from the table (tests read it without a connection).
+  static matchwire::CShotReport BuildShootEnd(const CPool& pool);
+
+  // Texts of the online match.
+  static constexpr const char* TEXT_YOU_BREAK = "You are breaking, good luck!";
+  static constexpr const char* TEXT_OPPONENT_BREAKS = "Your opponent is breaking!";
+  static constexpr const char* TEXT_STRIPES = "You are Stripes";
+  static constexpr const char* TEXT_SOLIDS = "You are Solids";
+  static constexpr const char* TEXT_WAITING = "Waiting for opponent response...";
+
   // --- panels and chat (match::IMatchController) ---
   void OnTurnTimeout() override;
   void OnChat(const std::string& Text) override;
@@ -171,6 +206,8 @@ class GameController final : public host::Component,
  private:
   core::Registration<controls::IMatchLink> controlsLink_;
   core::Registration<match::IMatchController> panelsLink_;
+  core::Registration<online::IPoolGameScreens> screensLink_;
+  core::Registration<match::IOnlineRelay> relayLink_;  // holds ownRelay_ when it is in use
   // The end of a shot, by mode.
   void FinishShootTraining();
   void FinishShootOffline();
@@ -188,6 +225,9 @@ class GameController final : public host::Component,
   // The scene is being left: a second back press (or back after the result) does nothing.
   bool leaving_ = false;
   std::unique_ptr<IBotCue> botCue_;
+
+  // The relay this controller installed for online play (removed with it).
+  std::unique_ptr<match::IOnlineRelay> ownRelay_;
 
   match::PoolTable* table_;
   std::weak_ptr<void> tableLife_;

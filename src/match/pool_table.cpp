@@ -193,9 +193,8 @@ void PoolTable::Build() {
   host::Object& balls = root.AddChild("Balls");
   for (int i = 0; i < CPool::BALL_COUNT; ++i) {
     auto v = std::make_unique<BallView>(balls, i);
-    CBall& b = pool_->BallList[static_cast<std::size_t>(i)];
-    b.View = v.get();
-    b.SetPosition(b.Position);
+    const CBall& b = pool_->BallList[static_cast<std::size_t>(i)];
+    pool_->SetBallView(i, v.get());
     v->SetShadowPosition(static_cast<float>(b.Position.x), static_cast<float>(b.Position.y), 0.5f);
     v->SetHighlightPosition(static_cast<float>(b.Position.x), static_cast<float>(b.Position.y), -1.0f);
     views_[static_cast<std::size_t>(i)] = std::move(v);
@@ -229,7 +228,7 @@ void PoolTable::FixedUpdate(float) { pool_->Tick(); }
 
 void PoolTable::Update(float frameTime) {
   const float now = host::Time::Now(), fixed = host::Time::FixedTime();
-  for (CBall& b : pool_->BallList) b.UpdateFrame(now, fixed, frameTime);
+  pool_->UpdateFrame(now, fixed, frameTime);
 }
 
 void PoolTable::OnDestroy() {

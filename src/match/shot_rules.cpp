@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "physics/ball_groups.h"
+
 namespace {
 
 bool IsOfflineMatch(const CPool& pool) {
@@ -284,7 +286,7 @@ void CShotRules::OnFirstTouchBall(const CBall& Ball) {
   int g = 0;
   if (!GetShooterGroup(g)) return;
   const int n = Ball.Id;
-  const bool accepted = (g <= 7 && n < 8) || (g >= 9 && n > 8) || (g == 8 && n == 8) || g < 0;
+  const bool accepted = g < 0 || physics::InGroup(n, g);
   if (accepted) return;
   Pool->ShowFxMiss(kFxWrongBall, Ball.Position.x, Ball.Position.y);
   PlaySingle(ESfx::SfxShootFoul, 1.0);
@@ -311,7 +313,7 @@ void CShotRules::OnBallFall(const CBall& Ball, const CHole& Hole) {
     }
     return;
   }
-  if (g == CPoolClient::TARGET_OPEN || (g <= 7 && n < 8) || (g > 8 && n > 8)) {
+  if (g == CPoolClient::TARGET_OPEN || physics::InGroup(n, g)) {
     Pool->ShowFxWinHole(kFxBallNice, Hole.Position.x, Hole.Position.y);
     PlaySingle(ESfx::SfxShootNice, 1.0);
   }

@@ -123,6 +123,8 @@ class CPacketHandler {
   void RequestGameChat(std::string_view Text);
   void RequestGameChat(int ClientId, std::string_view Text);
   void RequestGameEmotion(int EmoId);
+  // A message built elsewhere (the match messages' codec), sent like every request.
+  void SendPacket(const CPacket& Packet) { Send(Packet); }
 
   // ---- Builders of messages this client does not use: they send nothing ----
   void RequestCheckUserName() {}

@@ -5,6 +5,7 @@
 #include "model/common.h"
 #include "model/global.h"
 #include "model/lobby.h"
+#include "net/net_links.h"
 
 void CPoolGame::Create(int appId, int gameMode, double goldBet) {
   PoolClientList.clear();
@@ -27,14 +28,121 @@ void CPoolGame::StartGame() {
   Turn = LastWinner != nullptr ? LastWinner : Me;
 }
 
-void CPoolGame::OnReceive(CPacket& /*Packet*/) {}
+namespace {
+
+using namespace CPoolGameIds;
+
+}  // namespace
+
+void CPoolGame::OnReceive(CPacket& Packet) {
+  online::IPoolGameScreens* screens = online::IPoolGameScreens::Instance;
+  switch (Packet.Id) {
+    case MT_BIA_SET_TURN: {
+      const matchwire::CTurn t = matchwire::ReadTurn(Packet);
+      CGameClient* mover = GetGameClientById(t.ClientId);
+      if (mover == nullptr) return;  // no seat: no turn change
+      mover->GameTime = t.GameTime;
+      SetTurn(mover);
+      if (screens) screens->OnSetTurn(*mover, t);
+      return;
+    }
+    case MT_BIA_GAME_START: {
+      std::vector<std::pair<int, int>> clocks;
+      for (const matchwire::CClock& c : matchwire::ReadGameStart(Packet)) {
+        CGameClient* seat = GetGameClientById(c.ClientId);
+        if (seat == nullptr) continue;
+        seat->GameTime = c.GameTime;
+        clocks.emplace_back(seat == Me ? 0 : 1, c.GameTime);
+      }
+      if (screens) screens->OnGameStart(clocks);
+      return;
+    }
+    case MT_BIA_INIT_BALLS:
+      if (screens) screens->OnInitBalls(matchwire::ReadInitBalls(Packet));
+      return;
+    case MT_BIA_PUSH: {
+      const matchwire::CStrike s = matchwire::ReadStrikeRelay(Packet);
+      if (!matchwire::IsFinite(s)) return;
+      if (screens) screens->OnPush(s, Me != nullptr && s.ClientId == Me->ClientId);
+      return;
+    }
+    case MT_BIA_PUSH_END:
+      if (screens) screens->OnPushEnd(matchwire::ReadTableState(Packet));
+      return;
+    case MT_BIA_INIT_PLAYER_BALLS: {
+      const matchwire::CPlayerBalls b = matchwire::ReadInitPlayerBalls(Packet);
+      CGameClient* seat = GetGameClientById(b.ClientId);
+      if (seat != nullptr && screens) screens->OnInitPlayerBalls(*seat, b.StartIndex, b.Balls);
+      return;
+    }
+    case MT_BIA_REMOVE_PLAYER_BALLS: {
+      const matchwire::CRemoveBalls r = matchwire::ReadRemovePlayerBalls(Packet);
+      CGameClient* seat = GetGameClientById(r.ClientId);
+      if (seat != nullptr && screens) screens->OnRemovePlayerBalls(*seat, r.Balls, r.AddBall8 == 1);
+      return;
+    }
+    case MT_BIA_SHOOT_FOUL:
+      if (screens) screens->OnShootFoul(matchwire::ReadShootFoul(Packet));
+      return;
+    case MT_BIA_SET_BALL_8:
+      if (screens) screens->OnSetBall8();
+      return;
+    case MT_BIA_NO_RESPONSE: {
+      const matchwire::CNoResponse n = matchwire::ReadNoResponse(Packet);
+      if (screens) screens->OnNoResponse(n.Seconds);
+      return;
+    }
+    case MT_BIA_GAME_RESULT: {
+      const matchwire::CGameResult r = matchwire::ReadGameResult(Packet);
+      bool isWin = false;
+      for (const matchwire::CResultRecord& rec : r.Players) {
+        CGameClient* seat = GetGameClientById(rec.ClientId);
+        if (seat == nullptr) continue;
+        seat->Ranking = rec.Place;
+        seat->Gold = rec.Gold;
+        seat->GoldAdd = rec.GoldAdd;
+        seat->Elo = rec.Elo;
+        seat->EloAdd = rec.EloAdd;
+        seat->Score = rec.Score;
+        if (rec.Place == 1) LastWinner = seat;
+        if (seat == Me) {
+          CLobby::Instance().Me.Gold = rec.Gold;
+          CLobby::Instance().Me.Elo = rec.Elo;
+          isWin = rec.Place == 1;
+        }
+      }
+      if (screens) screens->OnGameResult(isWin, r.Exit == 1);
+      if (r.Exit != 1 && net::INetPlatform::Instance) net::INetPlatform::Instance->LogEvent("PoolMatchEnd", 1);
+      return;
+    }
+    case CCommon::MT_GAME_DATA: {
+      const matchwire::CGameData d = matchwire::ReadGameData(Packet);
+      for (const matchwire::CGameDataPlayer& pl : d.Players)
+        if (CGameClient* seat = GetGameClientById(pl.ClientId)) seat->GameTime = pl.GameTime;
+      // The screen starts the game (which rebuilds the per-player state) before the groups apply.
+      if (screens) screens->OnGameData(d);
+      if (CGameClient* mover = GetGameClientById(d.TurnClientId)) SetTurn(mover);
+      return;
+    }
+    case MT_BIA_UPDATE_CUE:
+    case MT_BIA_UPDATE_SPIN:
+    case MT_BIA_UPDATE_FORCE:
+    case MT_BIA_UPDATE_BALL0: {
+      matchwire::CAim aim;
+      if (matchwire::ReadAim(Packet, aim) && screens) screens->OnAim(Packet.Id, aim);
+      return;
+    }
+    default:
+      return;
+  }
+}
 
 void CPoolGame::SetGameStage(int gameStage, int timeStage) {
   GameStage = gameStage;
   TimeStage = timeStage;
   CCommon::Log("Gamestage = " + std::to_string(gameStage));
-  if (gameStage == CCommon::GS_WAITING_ROOM && timeStage > 5 && Screens != nullptr)
-    Screens->ShowResultButtons();
+  if (gameStage == CCommon::GS_WAITING_ROOM && timeStage > 5 && online::IPoolGameScreens::Instance)
+    online::IPoolGameScreens::Instance->ShowResultButtons();
 }
 
 int CPoolGame::GetPoolClient(const CGameClient* GameClient) const {

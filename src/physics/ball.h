@@ -1,4 +1,6 @@
-// One ball: physical state, the per-step motion and the per-frame placement of its picture.
+// One ball: physical state, the per-step motion and the per-frame placement of its picture. A ball
+// is a plain value (no links inside): the table copies it freely for the bot and the referee, and
+// its picture is told what changed by the table that owns it.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -49,12 +51,18 @@ class CBall {
   double ThresholdVelocity = 0.0;  // below this speed the ball stops
   double Bouncing = 0.0;           // share of a normal component passed on in a ball contact
   double Inertial = 0.0;           // share kept
-  const CHole* Hole = nullptr;     // set by Fall, never cleared
-  IBallView* View = nullptr;
+  // The pocket the ball fell into, set by Fall and never cleared; the default is the zero pocket
+  // (centre at the origin, radius 0) that the tray uses for a ball that fell nowhere.
+  CHole Hole;
   int LastTouchBall = -1;
   bool HasTouch = false;
-  // The engine's current delta time (fixed step inside fixed-step code, frame time in frame code).
-  const float* DeltaTime = &kDefaultDeltaTime;
+  // The engine's current delta time (fixed step inside fixed-step code, frame time in frame code);
+  // the owning table keeps it equal to its own.
+  float DeltaTime = kDefaultDeltaTime;
+
+  // What the picture has not been told yet (bits of EViewChange); the owning table hands it on.
+  std::uint8_t PendingView = 0;
+  bool Shown = true;  // the picture is active
 
   void Step();
   void AddForce(const CVector3& Force) {
@@ -74,7 +82,8 @@ class CBall {
   void Reset();
   void HideShadowLight();
   void SetActive(bool active) {
-    if (View) View->SetActive(active);
+    Shown = active;
+    PendingView |= kViewActive;
   }
   void SetState(BallState s) { State = s; }
   void SetAlive() { State = BallState::Alive; }
@@ -96,13 +105,19 @@ class CBall {
 
   // Per displayed frame: draws the ball ahead of its simulated position by the time since the
   // last fixed step, places shadow and highlight and rolls the picture. Display only.
-  void UpdateFrame(float time, float fixedTime, float frameTime);
+  void UpdateFrame(IBallView& View, float time, float fixedTime, float frameTime) const;
+  // Tells the picture what changed since the last call (activation, rest orientation, shadow and
+  // highlight, position) and forgets it.
+  void ApplyPendingView(IBallView& View);
 
-  double Dt() const { return static_cast<double>(*DeltaTime); }
+  double Dt() const { return static_cast<double>(DeltaTime); }
+
+  enum EViewChange : std::uint8_t { kViewActive = 1, kViewRotation = 2, kViewShadowLight = 4, kViewPosition = 8 };
+  static constexpr std::uint8_t kViewAll = kViewActive | kViewRotation | kViewShadowLight | kViewPosition;
 
  private:
   void ShowShadowLight(bool shown);
-  void MovePicture();
+  void MovePicture() { PendingView |= kViewPosition; }
   bool shadowShown_ = true;
   bool highlightShown_ = true;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "physics/ball_groups.h"
 #include "physics/common_geometry.h"
 #include "physics/pool.h"
 
@@ -41,7 +42,7 @@ double CGuide::ColliseBall(const CRay& ray, CVector3& BallPos, int& BallId) cons
   double best = std::numeric_limits<double>::max();
   bool hit = false;
   if (!ObjectTable) return -1.0;
-  for (int i = 1; i < CPool::BALL_COUNT; ++i) {
+  for (int i = 1; i < ObjectTable->BallCount(); ++i) {
     // Ball states play no part: balls under the table or in the tray lie at depth 6, out of reach.
     const CBall& ball = ObjectTable->BallList[static_cast<std::size_t>(i)];
     const CVector3 B = ball.Position;
@@ -141,8 +142,8 @@ void CGuide::FixedUpdate() {
 
   const int target = ObjectTable->GetTargetId();
   bool allowed = true;
-  if (target >= 0 && ((target == 1 && ballId > 7) || (target == 9 && ballId < 9) || (target == 8 && ballId != 8)))
-    allowed = false;
+  // Only read for a hit ball; a target naming no group allows every ball.
+  if (physics::IsGroupTarget(target) && !physics::InGroup(ballId, target)) allowed = false;
 
   const double phi = CcwAngle(ray.direction);
   const CVector2 gap = CVector2(G) - CVector2(origin);

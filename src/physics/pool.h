@@ -1,5 +1,17 @@
-// The table: geometry and racks, the collision pass, the fixed step, the table state and the
-// per-shot and per-frame records the rules read. Usable headless: every outside link may be null.
+// The table: the facade over the simulation's stages. Its state (balls, tray, records, table
+// state) is a plain value, physics::TableState, that it derives from; beside it the table keeps
+// the outline and pockets it was built from, the geometry derived from them, and its outside links.
+//
+// The stages, each in its own file:
+//   rack.cpp            racks and layouts (eight-ball rack, free and tutorial layouts, replay)
+//   table_geometry.*    derived geometry: rounded outline, offset segments, vertices, rejection grid
+//   pocket_capture.*    a ball in play inside a pocket's radius falls
+//   rail_contacts.*     cushion and corner tests and responses
+//   ball_contacts.*     pair test and the exchange of normal components
+//   collision_pass.cpp  the per-step pass that runs the stages above in order
+//   integration.*       every ball's motion step
+//   tray.*              the pocket tray
+// Usable headless: every outside link may be null.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -10,22 +22,27 @@
 #include "core/link.h"
 #include "physics/ball.h"
 #include "physics/enums.h"
-#include "physics/pocket.h"
 #include "physics/pool_links.h"
 #include "physics/random.h"
+#include "physics/table_geometry.h"
 #include "physics/table_layout.h"
+#include "physics/table_state.h"
+#include "physics/tray.h"
 #include "physics/vector.h"
 
-class CPool {
+class CPool : public physics::TableState {
  public:
   // Length of one fixed simulation step, single precision as the engine keeps it. Chosen with
   // MAX_SHOT_SPEED so that the fastest ball travels half a diameter per step.
-  static constexpr float FIXED_STEP = 1.0f / 120.0f;
+  static constexpr float FIXED_STEP = physics::kFixedStep;
   // Highest cue-ball speed a stroke may give (units per second); Shoot scales faster impulses down.
   static constexpr double MAX_SHOT_SPEED = 60.0;
+  // The game's ball count (cue ball and fifteen object balls). A table may hold more for the
+  // benchmarks; the game, the rules and the bot only ever play with these.
   static constexpr int BALL_COUNT = 16;
-  static constexpr int EDGE_COUNT = 41;
-  static constexpr int HOLE_COUNT = 6;
+  static constexpr int MAX_BALL_COUNT = 64;
+  static constexpr int EDGE_COUNT = physics::kEdgeCount;
+  static constexpr int HOLE_COUNT = physics::kHoleCount;
   static constexpr double CENTER_Y = -1.47;
   static constexpr double HEAD_SPOT_X = -7.45;
   static constexpr double FOOT_SPOT_X = 7.45;
@@ -33,20 +50,26 @@ class CPool {
   // The table of the running match scene; set and cleared by the game layer.
   static inline core::Slot<CPool> Instance;  // the game's table (the match table registers it)
 
-  explicit CPool(const TableLayout& layout);
+  // `ballCount` (BALL_COUNT to MAX_BALL_COUNT) balls; those beyond the layout's sixteen take the
+  // last ball's tuning and start at the origin.
+  explicit CPool(const TableLayout& layout, int ballCount = BALL_COUNT);
   ~CPool();
   CPool(const CPool&) = delete;
   CPool& operator=(const CPool&) = delete;
 
+  // The copyable state. Assigning one table's state to another table built from the same layout
+  // (any links) is the whole copy the bot's look-ahead or the referee needs.
+  physics::TableState& State() { return *this; }
+  const physics::TableState& State() const { return *this; }
+  int BallCount() const { return static_cast<int>(BallList.size()); }
+  bool ValidId(int Id) const { return Id >= 0 && Id < BallCount(); }
+
   // --- geometry and racks ---
-  std::array<CBall, BALL_COUNT> BallList;
   std::array<CVector3, EDGE_COUNT> EdgeList;   // raw outline markers (widened), for the aiming guide
   std::array<CHole, HOLE_COUNT> HoleList;
   std::array<CVector3, EDGE_COUNT> PointList;  // outline rounded to two decimals: what the physics uses
   std::array<std::array<CVector3, 2>, HOLE_COUNT> HoleSegmentList;
-  std::vector<CVector3> PositionList;          // the free layout
   std::vector<std::uint8_t> DataAsset;         // recorded shot for the Replay mode
-  EPoolMode PoolMode = EPoolMode::Online;
 
   // Once, when the table starts: replay set-up or free-layout capture, then the derived geometry.
   void Start();
@@ -56,6 +79,9 @@ class CPool {
   void InitBall(int Id, double x, double y, bool Alive);
   void SetBallPosition(int Id, const CVector3& Position);
   void UpdateTable(int TableId);
+  // Rebuilds HoleSegmentList, PointList and the cached per-table geometry (segment normals, the
+  // rejection grid) from EdgeList. Anything that edits EdgeList or PointList must call it.
+  void BuildDerivedGeometry();
 
   // --- collision pass ---
   // The pass with its early rejections (the one the fixed step runs).
@@ -72,10 +98,13 @@ class CPool {
   // --- simulation loop and state ---
   // The table's fixed step (collision pass and ball steps, or the end of the shot).
   void FixedUpdate();
+  // The tray's fixed step.
+  void TrayFixedUpdate() { ObjectPocket.FixedUpdate(BallList, Sound); }
   // One whole tick as the host runs it: the table's fixed step, then the tray's.
   void Tick() {
     FixedUpdate();
-    ObjectPocket.FixedUpdate();
+    TrayFixedUpdate();
+    SyncViews();
   }
   void Shoot(const CVector3& Force);
   bool HasBallMoving() const;
@@ -115,30 +144,24 @@ class CPool {
 
   // The engine's current delta time, seen by every ball's AddForce. FixedUpdate sets it to the fixed
   // step; frame-time callers (a stroke from an input handler) may set the frame time before Shoot.
-  void SetCurrentDeltaTime(float dt) { CurrentDeltaTime = dt; }
+  void SetCurrentDeltaTime(float dt);
   float GetCurrentDeltaTime() const { return CurrentDeltaTime; }
 
-  // Copies the dynamic state (balls, records, tray, state) of another table built from the same
-  // layout, e.g. for a lookahead; links are not copied.
+  // Copies the state of another table built from the same layout, e.g. for a look-ahead; links
+  // are not copied, and this table's pictures are brought up to date.
   void CopyStateFrom(const CPool& other);
 
-  // --- shot and frame records ---
-  EPoolState PoolState = EPoolState::None;
-  bool IsTouchBall = false;
-  bool IsTouchCushion = false;
-  std::set<int> TouchCushionBalls;
-  int FirstTouchId = -1;
-  std::vector<CBall*> BallsFall;
-  std::vector<CBall*> BallsInPocket;
-  bool IsFirstShoot = false;
-  bool IsFirstFall = false;
-  bool IsShootFoul = false;
-  int TargetId = -1;
-  bool IsBall0Curve = false;
-  int StepCount = 0;
+  // --- ball pictures (links; null = absent) ---
+  void SetBallView(int Id, IBallView* view);
+  IBallView* GetBallView(int Id) const;
+  // Hands every ball's pending picture changes to its picture.
+  void SyncViews() {
+    if (hasBallViews_) SyncViewsNow();
+  }
+  // Per displayed frame: every ball's picture placed ahead of its step (display only).
+  void UpdateFrame(float time, float fixedTime, float frameTime);
 
   // --- links (null = absent) ---
-  PocketController ObjectPocket;  // owned: the tray is part of the simulation
   IPoolListener* Listener = nullptr;
   IPoolSound* Sound = nullptr;
   ICueLink* ObjectCue = nullptr;
@@ -148,58 +171,29 @@ class CPool {
   // The rack's uniform integer source; a fixed-seed generator until the host plugs its own in.
   RandomIntSource RackRandom;
 
-  void SetSound(IPoolSound* s) {
-    Sound = s;
-    ObjectPocket.Sound = s;
-  }
+  void SetSound(IPoolSound* s) { Sound = s; }
 
  private:
   void PlaySound(EPoolSound clip, double volume) {
     if (Sound) Sound->PlayOneShot(clip, volume);
   }
   void PutInPlay(CBall& b);
+  void PutBackInPlay(CBall& b);
   int RackDraw(int min, int max);
   void StartReplay();
+  void SyncViewsNow();
 
- public:
-  // Rebuilds HoleSegmentList, PointList and the cached per-table geometry (segment normals, the
-  // rejection grid) from EdgeList. Anything that edits EdgeList or PointList must call it.
-  void BuildDerivedGeometry();
-
- private:
   template <bool kFast>
   void CollisionPass();
   void CaptureBall(CBall& B, CHole& H);
+  // What the corner test itself records for a ball in play that meets a corner.
+  void CornerTestRecords(CBall& Ball);
+  template <bool kFast>
+  void BallContacts(int c);
+  void Contact(int c, int j);
 
-  // One outline segment moved inward by a radius: the line a ball centre must not cross.
-  struct Segment {
-    CVector3 a, c, n;
-    double ux = 0, uy = 0, length = 0;  // unit direction a->c and its length
-  };
-  struct Vertex {
-    CVector3 p, n1, n2, toPrev, toNext;
-    double normalsAngle = 0;  // GetAngle(n1, n2)
-  };
-  // A cell of the rejection grid: what a ball whose centre lies in the cell, travelling at most
-  // kGridTravel in this step, could possibly touch. Bit i stands for segment i+1 (from PointList[i]
-  // to PointList[i+1]), vertex i, pocket i.
-  struct Cell {
-    std::uint64_t segments = 0;
-    std::uint64_t vertices = 0;
-    std::uint32_t holes = 0;
-  };
-  static constexpr double kGridX0 = -20.0, kGridY0 = -14.0, kGridCell = 1.0;
-  static constexpr int kGridW = 40, kGridH = 26;
-  static constexpr double kGridTravel = 1.0;
-  const Cell* FindCell(const CVector3& p) const;
-  bool CushionTest(CBall& Ball, const Segment& s, CVector3& NewPosition, CVector3& NewVelocity);
-  bool CornerTest(CBall& Ball, const Vertex& v, CVector3& NewPosition, CVector3& NewVelocity);
-
-  std::array<Segment, EDGE_COUNT - 1> segments_{};
-  std::array<Vertex, EDGE_COUNT> vertices_{};
-  std::vector<Cell> grid_;
-  bool lastVertexRepeatsFirst_ = false;
-
-  float CurrentDeltaTime = FIXED_STEP;
+  physics::TableGeometry geometry_;
+  std::vector<IBallView*> ballViews_;
+  bool hasBallViews_ = false;
   CSeededRandom defaultRandom_{0};
 };

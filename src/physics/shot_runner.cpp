@@ -40,11 +40,11 @@ const char* StateName(BallState s) {
 }
 
 namespace {
-std::string Ids(const std::vector<CBall*>& list) {
+std::string Ids(const std::vector<int>& list) {
   std::string s = "[";
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i) s += ",";
-    s += std::to_string(list[i]->Id);
+    s += std::to_string(list[i]);
   }
   return s + "]";
 }

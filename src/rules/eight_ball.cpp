@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "physics/ball_groups.h"
+
 namespace rules {
 
 namespace {
@@ -33,7 +35,7 @@ EShootFoul JudgeFoul(const CPool& Pool, int group) {
   if (Pool.CheckBallFall(8) && !isBreak) return EShootFoul::Ball8Fall;
   if (Pool.CheckBallFall(0)) return EShootFoul::Ball0Fall;
   const int first = Pool.FirstTouchId;
-  if ((group == GROUP_STRIPES && first >= 1 && first <= 8) || (group == GROUP_SOLIDS && first >= 8))
+  if ((group == GROUP_STRIPES || group == GROUP_SOLIDS) && physics::IsObjectBall(first) && !physics::InGroup(first, group))
     return EShootFoul::TouchWrongBall;
   if (!Pool.IsTouchBall) return EShootFoul::DontTouchBall;
   if (Pool.IsTouchCushion || !Pool.BallsFall.empty()) {
@@ -51,10 +53,12 @@ bool IsNiceShot(const CPool& Pool, EShootFoul Foul) {
 int GroupFromFirstFall(const CPool& Pool) {
   const auto& fall = Pool.BallsFall;
   if (fall.empty()) return GROUP_OPEN;
-  const int first = fall[0]->Id;
-  if (first >= 9) return GROUP_STRIPES;
-  if (first <= 7) return GROUP_SOLIDS;
-  if (fall.size() >= 2) return fall[1]->Id >= 9 ? GROUP_STRIPES : GROUP_SOLIDS;
+  // The first ball down decides; the cue ball counts as the solids' side, the eight ball defers to
+  // the second ball.
+  const int first = fall[0];
+  if (physics::IsStripe(first)) return GROUP_STRIPES;
+  if (first < physics::kEightBall) return GROUP_SOLIDS;
+  if (fall.size() >= 2) return physics::IsStripe(fall[1]) ? GROUP_STRIPES : GROUP_SOLIDS;
   return GROUP_OPEN;
 }
 

@@ -72,6 +72,10 @@ struct Player {
     }
     return done();
   }
+  // Runs frames until done or `timeout` of real time passed: for waits on the network.
+  bool RunUntilReal(const std::function<bool()>& done, Millis timeout = Millis(10000)) {
+    return testsupport::PumpUntil(done, [&] { Frame(); }, timeout);
+  }
   bool InGame() {
     return RunUntil([&] { return Scene() == "Game" && Game() && Pool() && Pool()->GetPoolState() == EPoolState::CueRotate; });
   }
@@ -218,12 +222,12 @@ TEST_F(StartPathTest, ReturningPlayerLogsInWithTheStoredAccount) {
   ScriptedServer server;
   bool home = false;
   const int rc = Run({"--server", "127.0.0.1:" + std::to_string(server.Port())}, [&](Player& p) {
-    ASSERT_TRUE(p.RunUntil([&] { return server.WaitForClient(Millis(1)); }, 10));
+    ASSERT_TRUE(p.RunUntilReal([&] { return server.WaitForClient(Millis(1)); }));
     std::optional<testsupport::RecordedFrame> login;
-    ASSERT_TRUE(p.RunUntil([&] { return (login = server.NextFrame(Millis(1))).has_value(); }, 10));
+    ASSERT_TRUE(p.RunUntilReal([&] { return (login = server.NextFrame(Millis(1))).has_value(); }));
     EXPECT_EQ(login->Id, 100);
     ASSERT_TRUE(server.SendFrame(50, LoginAccepted()));
-    home = p.RunUntil([&] { return p.Scene() == "Home"; }, 10);
+    home = p.RunUntilReal([&] { return p.Scene() == "Home"; });
   });
   EXPECT_EQ(rc, 0);
   EXPECT_TRUE(home);

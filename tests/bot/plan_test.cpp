@@ -92,10 +92,10 @@ TEST(BotLegalBalls, ReachableInNumberOrderSkippingPocketedAndHidden) {
   t.Place(4, 0.0, 0.8);    // reachable
   // Ball 5: potted this frame (in the tray and on the record).
   t.pool->KillBall(5);
-  t.pool->BallsInPocket.push_back(&t.Ball(5));
+  t.pool->BallsInPocket.push_back(5);
   // Ball 11 on the record while still lying on the cloth: the record wins.
   t.Place(11, -3.0, 4.0);
-  t.pool->BallsInPocket.push_back(&t.Ball(11));
+  t.pool->BallsInPocket.push_back(11);
   CBot bot(t.pool.get());
   auto ids = [&] {
     std::vector<int> out;

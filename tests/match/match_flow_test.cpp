@@ -61,7 +61,7 @@ class MatchFlowTest : public GameTest {
   void FinishShotDropping(std::initializer_list<int> ids) {
     CPool& p = Pool();
     p.BallsFall.clear();
-    for (int id : ids) p.BallsFall.push_back(&Ball(id));
+    for (int id : ids) p.BallsFall.push_back(id);
     p.IsTouchBall = true;
     p.IsTouchCushion = true;
     p.SetTableState(EPoolState::Moving);

@@ -146,7 +146,7 @@ class RulesTest : public ::testing::Test {
   void AlreadyDown(const std::vector<int>& ids) {
     for (int id : ids) {
       pool.KillBall(id);
-      pool.BallsInPocket.push_back(&pool.BallList[static_cast<std::size_t>(id)]);
+      pool.BallsInPocket.push_back(id);
     }
   }
   // Gives a player a group as an earlier assigning shot would have: the group's balls still up.
@@ -190,12 +190,11 @@ class RulesTest : public ::testing::Test {
   }
   // A ball captured by a pocket, with the records the capture writes.
   void Drop(int id) {
-    CBall& b = pool.BallList[static_cast<std::size_t>(id)];
     pool.KillBall(id);
-    pool.BallsFall.push_back(&b);
+    pool.BallsFall.push_back(id);
     if (id != 0) {
       if (pool.TargetId == -1 && !pool.IsFirstShoot) pool.IsFirstFall = true;
-      pool.BallsInPocket.push_back(&b);
+      pool.BallsInPocket.push_back(id);
     }
   }
   // What the fixed step does after telling the match controller.

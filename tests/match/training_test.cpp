@@ -91,7 +91,7 @@ TEST_F(GameTest, TrainingShotsPlayedWithThePointerDropBallsIntoTheTray) {
   // The potted balls rest in the tray's column, one slot each, drawn where they are.
   const auto& tray = Pool().ObjectPocket.BallList;
   for (std::size_t k = 0; k < tray.size(); ++k) {
-    const CBall& b = *tray[k];
+    const CBall& b = Pool().BallList[static_cast<std::size_t>(tray[k])];
     if (b.Id == 0) continue;
     EXPECT_EQ(b.State, BallState::Pocket);
     EXPECT_EQ(b.Position.x, PocketController::ColumnX);

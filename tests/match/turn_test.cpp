@@ -224,7 +224,7 @@ TEST_F(TurnTest, ServerListsReplaceAndShrinkTheGroup) {
 
 TEST_F(TurnTest, OfflineRemovalLeavesAnOpenTableAlone) {
   // No list yet: an empty list here must not put the player on the 8-ball.
-  pool.BallsFall = {&pool.BallList[3]};
+  pool.BallsFall = {3};
   rules.RemovePlayerBallFall(Me());
   EXPECT_EQ(Group(Me()), -1);
   EXPECT_TRUE(List(Me()).empty());

@@ -4,11 +4,11 @@
 
 namespace {
 
-CBall MakeBall(float* dt) {
+CBall MakeBall(const float* dt) {
   CBall b;
   b.Friction = 0.5;
   b.ThresholdVelocity = 0.2;
-  b.DeltaTime = dt;
+  b.DeltaTime = *dt;
   return b;
 }
 
@@ -73,7 +73,8 @@ TEST(Ball, FallPullsTowardsThePocketCentre) {
   CBall b = MakeBall(&dt);
   b.Fall(h);  // from the origin: a pull of exactly one unit
   EXPECT_EQ(b.State, BallState::Hole);
-  EXPECT_EQ(b.Hole, &h);
+  EXPECT_EQ(b.Hole.Position, h.Position);
+  EXPECT_EQ(b.Hole.Radius, h.Radius);
   EXPECT_EQ(b.Velocity, CVector3(0.6, 0.8, 0));
   CBall c = MakeBall(&dt);
   c.Position = h.Position;

@@ -233,8 +233,8 @@ TEST(Rejections, WholeShotsMatchTheReferenceStepByStep) {
       ref.CollisionDetectionReference();
       for (CBall& b : fast.BallList) b.Step();
       for (CBall& b : ref.BallList) b.Step();
-      fast.ObjectPocket.FixedUpdate();
-      ref.ObjectPocket.FixedUpdate();
+      fast.TrayFixedUpdate();
+      ref.TrayFixedUpdate();
       ExpectSameState(fast, ref, "seed " + std::to_string(seed) + " step " + std::to_string(step));
       if (HasFatalFailure()) return;
     }

@@ -129,7 +129,7 @@ TEST(Loop, ZeroForceShotEndsAtTheNextStep) {
 TEST(Loop, ShootClearsTheShotRecordsAndRefusesBadImpulses) {
   CPool pool(ShippedLayout());
   pool.Start();
-  pool.BallsFall.push_back(&pool.BallList[3]);
+  pool.BallsFall.push_back(3);
   pool.IsTouchBall = pool.IsTouchCushion = true;
   pool.TouchCushionBalls = {4};
   pool.FirstTouchId = 5;
@@ -167,7 +167,7 @@ TEST(Records, FallQueries) {
   CPool pool(ShippedLayout());
   auto fell = [&](std::initializer_list<int> ids) {
     pool.BallsFall.clear();
-    for (int id : ids) pool.BallsFall.push_back(&pool.BallList[id]);
+    for (int id : ids) pool.BallsFall.push_back(id);
   };
   struct Case {
     int target;
@@ -186,7 +186,7 @@ TEST(Records, FallQueries) {
   EXPECT_FALSE(pool.HasBallFall());
   EXPECT_TRUE(pool.CheckBallFall(0));
   EXPECT_FALSE(pool.CheckBallFall(1));
-  pool.BallsInPocket = {&pool.BallList[6]};
+  pool.BallsInPocket = {6};
   EXPECT_TRUE(pool.CheckBallInPocket(6));
   EXPECT_FALSE(pool.CheckBallInPocket(0));
 }
@@ -197,7 +197,7 @@ TEST(Restore, CueBallLandsAtTheSixteenthTry) {
   Place(pool, 5, -0.5, -1.47);
   pool.RestoreBall0();  // did not fall in this shot: nothing happens
   EXPECT_FALSE(pool.BallList[0].IsAlive());
-  pool.BallsFall.push_back(&pool.BallList[0]);
+  pool.BallsFall.push_back(0);
   pool.ObjectPocket.AddBall(pool.BallList[0]);
   pool.RestoreBall0();
   EXPECT_TRUE(pool.BallList[0].IsAlive());
@@ -218,7 +218,7 @@ TEST(Restore, TriesStopAtTheEndOfTheCentreLine) {
     if (id == 8) ++id;
     Place(pool, id++, x, -1.47);
   }
-  pool.BallsFall = {&pool.BallList[0], &pool.BallList[8]};
+  pool.BallsFall = {0, 8};
   pool.RestoreBall0();
   // 141 tries: the accumulated decrement leaves the last one just above -14.
   EXPECT_NEAR(pool.BallList[0].Position.x, -14.0, 1e-9);
@@ -297,7 +297,7 @@ TEST(State, ResetRacksPerModeAndClearsTheFrame) {
   Linked t;
   t.pool.PoolMode = EPoolMode::Online;
   t.pool.Start();
-  t.pool.BallsInPocket.push_back(&t.pool.BallList[4]);
+  t.pool.BallsInPocket.push_back(4);
   t.pool.TargetId = 9;
   t.pool.Reset();
   EXPECT_EQ(t.pool.GetPoolState(), EPoolState::None);
@@ -311,7 +311,7 @@ TEST(State, ResetRacksPerModeAndClearsTheFrame) {
   r.pool.PoolMode = EPoolMode::Replay;
   r.pool.BallList[3].Position = CVector3(1, 1, 0);
   r.pool.PoolState = EPoolState::CueRotate;
-  r.pool.BallsFall.push_back(&r.pool.BallList[3]);
+  r.pool.BallsFall.push_back(3);
   r.pool.Reset();
   EXPECT_EQ(r.pool.BallList[3].Position, CVector3(1, 1, 0));
   EXPECT_EQ(r.pool.GetPoolState(), EPoolState::CueRotate);

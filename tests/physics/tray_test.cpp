@@ -88,10 +88,10 @@ TEST(Tray, BallUnderTheTableInsideTheRectangleGoesToTheEntryAtOnce) {
   Table t;
   CBall& b = t.ball(2);
   Place(t.pool, 2, 3, -2);
-  b.Hole = &t.pool.HoleList[1];
+  b.Hole = t.pool.HoleList[1];
   b.State = BallState::HoleFall;
   t.pool.ObjectPocket.AddBall(b);
-  t.pool.ObjectPocket.FixedUpdate();
+  t.pool.TrayFixedUpdate();
   EXPECT_EQ(b.State, BallState::Pocket);
   EXPECT_EQ(b.Position, CVector3(15.58, 3.65, 6));
 }
@@ -101,12 +101,12 @@ TEST(Tray, FastCaptureBouncesOffTheCupRimWithHalfSpeed) {
   const CHole& h = t.pool.HoleList[0];
   CBall& b = t.ball(7);
   Place(t.pool, 7, h.Position.x + 0.4, h.Position.y, {20, 0, 0});  // moving away from the centre
-  b.Hole = &h;
+  b.Hole = h;
   b.State = BallState::Hole;
   t.pool.KillBall(9);
-  t.pool.ObjectPocket.BallList = {&b, &t.ball(9)};
+  t.pool.ObjectPocket.BallList = {7, 9};
   const CVector3 before9 = t.ball(9).Velocity;
-  t.pool.ObjectPocket.FixedUpdate();
+  t.pool.TrayFixedUpdate();
   EXPECT_NEAR((b.Position - h.Position).magnitude(), h.Radius - 0.5 - 1e-05, 1e-12);
   EXPECT_NEAR(b.Velocity.x, -10, 1e-12);
   EXPECT_EQ(t.ball(9).Velocity, before9);  // the rest of the tray waits a step

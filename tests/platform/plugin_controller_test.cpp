@@ -34,7 +34,7 @@ TEST_F(PluginControllerTest, CreationSetsUpEveryServiceAndRegistersOnce) {
   EXPECT_EQ(world->PushAppId, Facade().PushAppId);
   EXPECT_TRUE(world->InFocusSystemNotification);
   EXPECT_FALSE(host::ScreenSleepAllowed());
-  EXPECT_NE(platform::FBSDK::Inst, nullptr);
+  EXPECT_NE(platform::FBSDK::Instance, nullptr);
 
   // A second facade (the start scene entered again) destroys its own object; the first stays.
   platform::PluginController* first = &Facade();
@@ -293,7 +293,7 @@ TEST_F(PluginControllerTest, PagesEventsPushAndFriends) {
 
 TEST_F(PluginControllerTest, FbLoginQueriesTheProfileOnceSignedIn) {
   StartSimulated();
-  platform::FBSDK& sdk = *platform::FBSDK::Inst;
+  platform::FBSDK& sdk = *platform::FBSDK::Instance;
   sdk.FBLogin();
   EXPECT_FALSE(sdk.IsShowing);
   EXPECT_EQ(world->GraphQueries, (std::vector<std::string>{"/me?fields=first_name,last_name"}));

@@ -1,19 +1,19 @@
-#include "physics/pocket.h"
+#include "physics/tray.h"
 
 #include <cmath>
 
 #include "physics/pool_links.h"
 
 
-void PocketController::AddBall(CBall& Ball) {
-  for (const CBall* b : BallList)
-    if (b->Equals(Ball)) return;
-  BallList.push_back(&Ball);
+void PocketController::AddBall(const CBall& Ball) {
+  for (int id : BallList)
+    if (id == Ball.Id) return;
+  BallList.push_back(Ball.Id);
 }
 
-bool PocketController::HasBallInTransit() const {
+bool PocketController::HasBallInTransit(const std::vector<CBall>& balls) const {
   for (std::size_t k = 0; k < BallList.size(); ++k) {
-    const CBall& b = *BallList[k];
+    const CBall& b = balls[static_cast<std::size_t>(BallList[k])];
     const CVector3& P = b.Position;
     switch (b.State) {
       case BallState::Hole:
@@ -33,20 +33,20 @@ bool PocketController::HasBallInTransit() const {
 
 void PocketController::RemoveBall(const CBall& Ball) {
   for (auto it = BallList.begin(); it != BallList.end(); ++it) {
-    if ((*it)->Equals(Ball)) {
+    if (*it == Ball.Id) {
       BallList.erase(it);
       return;
     }
   }
 }
 
-void PocketController::FixedUpdate() {
+void PocketController::FixedUpdate(std::vector<CBall>& balls, IPoolSound* Sound) {
   for (std::size_t k = 0; k < BallList.size(); ++k) {
-    CBall& b = *BallList[k];
+    CBall& b = balls[static_cast<std::size_t>(BallList[k])];
     const CVector3 P = b.Position;
     const CVector3 v = b.Velocity;
-    const CVector3 C = b.Hole ? b.Hole->Position : CVector3::zero;
-    const double R = b.Hole ? b.Hole->Radius : 0.0;
+    const CVector3 C = b.Hole.Position;
+    const double R = b.Hole.Radius;
     switch (b.State) {
       case BallState::Hole: {
         const double d = (P - C).magnitude();

@@ -1,10 +1,13 @@
 # Fails when a file under src/<layer>/ includes a header of a layer it may not depend on.
 # The include path is the same for every library (src/), so without this check a wrong include
 # would compile quietly; this keeps the dependency direction of docs/architecture.md true.
+# Every folder under src/ counts as a layer, so an include of a folder added later is caught too;
+# the host and the art may include nothing but themselves and core/ (the registration slots).
 # Usage: cmake -DSRC=<repo>/src -P tools/check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(allowed_core core)
+set(allowed_art art core)
 set(allowed_host host core)
 set(allowed_physics physics core)
 set(allowed_rules rules physics core)
@@ -14,13 +17,26 @@ set(allowed_online online net model physics host core)
 set(allowed_controls controls physics model host core)
 set(allowed_bot bot physics core)
 set(allowed_popups popups net model physics host core)
+set(allowed_screens screens popups online rules net model physics host core)
 set(allowed_platform platform net model physics host core)
-set(allowed_match match rules controls bot online popups net model physics host core)
-set(allowed_app app match rules platform popups online net controls bot model physics host core)
-set(layers core host physics rules model net online controls bot popups platform match app)
+set(allowed_match match screens rules controls bot online popups net model physics host art core)
+set(allowed_app app match screens rules platform popups online net controls bot model physics host art core)
+
+file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SRC}" "${SRC}/*")
+set(layers "")
+foreach(e ${entries})
+  if(IS_DIRECTORY "${SRC}/${e}")
+    list(APPEND layers "${e}")
+  endif()
+endforeach()
 
 set(faults "")
+set(unchecked "")
 foreach(layer ${layers})
+  if(NOT DEFINED allowed_${layer})
+    list(APPEND unchecked ${layer})
+    continue()
+  endif()
   file(GLOB_RECURSE files "${SRC}/${layer}/*.h" "${SRC}/${layer}/*.cpp")
   foreach(f ${files})
     file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
@@ -40,5 +56,9 @@ endforeach()
 if(faults)
   list(JOIN faults "\n" text)
   message(FATAL_ERROR "Layer violations:\n${text}")
+endif()
+if(unchecked)
+  list(JOIN unchecked ", " text)
+  message(STATUS "Layers: no rule yet for ${text}")
 endif()
 message(STATUS "Layers: every include follows the dependency direction")

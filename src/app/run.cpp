@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "app/game_assets.h"
 #include "app/start_scene.h"
 #include "host/host.h"
 
@@ -53,6 +54,7 @@ int RunGame(int argc, const char* const* argv, const RunHooks& hooks) {
   }
 
   host::Engine engine({}, std::move(backend));
+  engine.SetAssets(MakeGameAssets());
   RegisterScenes(engine, options);
   if (!engine.Start(kStartScene)) return 1;
   int rc = hooks.Drive ? hooks.Drive(engine) : engine.Run();

@@ -41,7 +41,8 @@ Object* Scene::Find(std::string_view path) const {
 // Engine
 
 Engine::Engine(EngineConfig config, std::unique_ptr<Backend> backend)
-    : config_(config), backend_(std::move(backend)), impl_(std::make_unique<Impl>()) {
+    : config_(config), backend_(std::move(backend)), assets_(std::make_shared<NoAssets>()),
+      impl_(std::make_unique<Impl>()) {
   if (!backend_) backend_ = std::make_unique<HeadlessBackend>();
   if (!(config_.FixedStep > 0) || !std::isfinite(config_.FixedStep)) config_.FixedStep = 1.0f / 120;
   if (config_.MaxFixedStepsPerFrame < 1) config_.MaxFixedStepsPerFrame = 1;
@@ -75,6 +76,10 @@ Engine* Engine::Current() { return g_current; }
 
 void Engine::SetFixedStep(float seconds) {
   if (seconds > 0 && std::isfinite(seconds)) config_.FixedStep = seconds;
+}
+
+void Engine::SetAssets(std::shared_ptr<const AssetSource> source) {
+  assets_ = source ? std::move(source) : std::make_shared<NoAssets>();
 }
 
 HeadlessBackend* Engine::Headless() { return dynamic_cast<HeadlessBackend*>(backend_.get()); }

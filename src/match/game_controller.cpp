@@ -88,9 +88,9 @@ void GameController::Awake() {
   if (cue) botCue_ = std::make_unique<SceneBotCue>(*cue);
   Bot = std::make_unique<CBot>(&Pool(), botCue_.get());
   RegisterFingerAnimation();
-  // Escape is the back button.
+  // Escape is the back button; an open popup is closed before the match is left.
   host::AddKeyListener(this, [this](const host::KeyEvent& k) {
-    if (k.Code == host::Key::Back) OnButtonBack();
+    if (k.Code == host::Key::Back && !popups::CloseTopmostPopup()) OnButtonBack();
   });
 }
 

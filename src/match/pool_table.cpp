@@ -16,7 +16,7 @@
 #include "physics/log.h"
 
 #if defined(RACKMOOR_HAVE_ART)
-#include "host/art/art.h"
+#include "art/art.h"
 #endif
 
 namespace match {
@@ -117,8 +117,8 @@ void BallView::Rotate(const CVector3& axis, double degrees) {
 #if defined(RACKMOOR_HAVE_ART)
   // The table's axis is Cross(velocity, forward) with forward away from the viewer; the art turns
   // a ball by its velocity in a frame whose z points at the viewer.
-  host::art::BallOrientation q{orientation_.W, orientation_.X, orientation_.Y, orientation_.Z};
-  host::art::RollBall(q, -axis.y / len, axis.x / len, degrees);
+  art::BallOrientation q{orientation_.W, orientation_.X, orientation_.Y, orientation_.Z};
+  art::RollBall(q, -axis.y / len, axis.x / len, degrees);
   orientation_ = {q.W, q.X, q.Y, q.Z};
 #else
   const double h = -degrees * 0.017453292519943295 * 0.5;
@@ -143,8 +143,8 @@ void BallView::RenderRolled() {
   const Orientation& b = rendered_;
   const double dot = std::fabs(a.W * b.W + a.X * b.X + a.Y * b.Y + a.Z * b.Z);
   if (dot > std::cos(kRenderStepDegrees * 0.5 * 0.017453292519943295)) return;
-  host::art::Image img;
-  if (!host::art::MakeBallView(id_, {a.W, a.X, a.Y, a.Z}, kRollPixels, img)) return;
+  art::Image img;
+  if (!art::MakeBallView(id_, {a.W, a.X, a.Y, a.Z}, kRollPixels, img)) return;
   const std::string name = "Balls/rolled_" + std::to_string(id_);
   host::RegisterPicture(name, img.Width, img.Height, std::move(img.Rgba));
   if (host::Picture* p = body_->GetPicture()) p->Resource = name;

@@ -32,6 +32,7 @@ void PopupQuitGameController::OnButtonYes() {
 
 void PopupWaitingController::Awake() {
   PopupController::Awake();
+  BackKey = EBack::Hold;  // only an answer or the time-out ends the wait
   IconLoading = GetObject().Find("IconLoading");
 }
 

@@ -49,6 +49,7 @@ PopupNoticeController& PopupNoticeController::Create(host::Object& parent) {
 
 void PopupNoticeController::Awake() {
   PopupController::Awake();
+  BackKey = EBack::Pass;  // it closes by itself and takes no pointer either
   TweenToShow = TweenToHide = AnimShowHide;
 }
 
@@ -158,6 +159,7 @@ PopupResultController& PopupResultController::Create(host::Object& parent) {
 
 void PopupResultController::Awake() {
   PopupController::Awake();
+  BackKey = EBack::Hold;  // the match ends through its buttons, not by closing the result
   host::Object& obj = GetObject();
   ButtonRematch = obj.Find("ButtonRematch");
   ButtonBack = obj.Find("ButtonBack");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "physics/ball_groups.h"
 #include "physics/common_geometry.h"
@@ -98,8 +99,25 @@ double CGuide::ColliseCorner(const CRay& ray) const {
   return result;
 }
 
+void CGuide::ReadInputs(CastInputs& in) const {
+  in.table = ObjectTable;
+  in.cue = ObjectCue;
+  in.state = ObjectTable ? static_cast<int>(ObjectTable->GetPoolState()) : -1;
+  in.target = ObjectTable ? ObjectTable->GetTargetId() : -1;
+  in.direction = ObjectCue ? ObjectCue->GetCurrentDirection() : CVector3::zero;
+  in.aimLength = AimLength();
+  in.balls.clear();
+  if (ObjectTable)
+    for (const CBall& b : ObjectTable->BallList) in.balls.push_back(b.Position);
+}
+
 void CGuide::FixedUpdate() {
   if (!Active) return;
+  ReadInputs(scratch_);
+  // NaN inputs never compare equal, so a table with one always casts (and draws nothing).
+  if (haveCast_ && scratch_ == lastCast_) return;
+  std::swap(lastCast_, scratch_);
+  haveCast_ = true;
   for (CGuidePicture& p : ObjectAim3) p.On = false;
   if (!ObjectTable || !ObjectCue || ObjectTable->GetPoolState() != EPoolState::CueRotate) {
     Ghost.On = ObjectAim1.On = ObjectAim2.On = ObjectAim4.On = false;

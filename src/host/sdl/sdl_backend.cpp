@@ -17,6 +17,7 @@
 #include "host/engine.h"
 #include "host/log.h"
 #include "host/object.h"
+#include "host/redraw.h"
 #include "host/scroll.h"
 
 namespace host::sdl {
@@ -218,6 +219,13 @@ class SdlBackend : public Backend {
         case SDL_TEXTINPUT:
           engine.InputText(e.text.text);
           break;
+        case SDL_WINDOWEVENT:
+          redraw_.Invalidate();  // exposed, resized, restored: the old picture may be gone
+          break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+          redraw_.Invalidate();
+          break;
         case SDL_MOUSEWHEEL: {
           int mx = 0, my = 0;
           SDL_GetMouseState(&mx, &my);
@@ -251,6 +259,12 @@ class SdlBackend : public Backend {
   void Render(Engine& engine) override {
     if (!renderer_) return;
     ++frame_;
+    focused_ = FocusedInputField();
+    drawList_ = engine.DrawList();
+    // A window shows the last picture until it is told otherwise: an unchanged frame is not drawn
+    // again (the offscreen screenshot always draws).
+    const std::uint64_t caret = focused_ ? 1 + static_cast<std::uint64_t>((frame_ / 30) % 2) : 0;
+    if (window_ && !redraw_.ShouldDraw(DrawSignature(engine, drawList_, caret))) return;
     SDL_SetRenderDrawColor(renderer_, 18, 22, 28, 255);
     SDL_RenderClear(renderer_);
     Camera cam = engine.CurrentCamera();
@@ -259,8 +273,7 @@ class SdlBackend : public Backend {
     Affine worldToPx{k, 0, 0, -k, design_.x * 0.5f - k * cam.Center.x,
                      design_.y * 0.5f + k * cam.Center.y};
     Affine canvasToPx{1, 0, 0, -1, design_.x * 0.5f, design_.y * 0.5f};
-    focused_ = FocusedInputField();
-    for (Object* o : engine.DrawList()) {
+    for (Object* o : drawList_) {
       Affine m = o->WorldTransform().Then(o->GetLayer() == Layer::Canvas ? canvasToPx : worldToPx);
       float alpha = std::clamp(o->WorldAlpha(), 0.0f, 1.0f);
       if (alpha <= 0) continue;
@@ -306,6 +319,7 @@ class SdlBackend : public Backend {
       textures_.erase(it);
     }
     textures_[name] = MakeTexture(rgba.data(), w, h);
+    redraw_.Invalidate();
   }
 
   // ------------------------------------------------------------------------------------------
@@ -352,6 +366,8 @@ class SdlBackend : public Backend {
 
  private:
   static constexpr int kMusicChannel = 0;
+  // An unchanged picture is still drawn twice a second (at 60 frames a second).
+  static constexpr int kIdleRedrawFrames = 30;
 
   struct Tex {
     SDL_Texture* tex = nullptr;
@@ -513,8 +529,8 @@ class SdlBackend : public Backend {
     };
     std::vector<SDL_Vertex>& verts = verts_;  // reused: no allocation per picture per frame
     verts.clear();
-    if (p.Fill == FillMethod::Radial360 && p.FillAmount < 1) {
-      float amount = std::clamp(p.FillAmount, 0.0f, 1.0f);
+    if (p.Fill == FillMethod::Radial360 && DrawnFillAmount(p.FillAmount) < 1) {
+      float amount = DrawnFillAmount(p.FillAmount);
       if (amount <= 0) return;
       // A fan from the centre, clockwise from the top, through the rectangle's corners.
       float cx = x0 + w / 2, cy = y0 + h / 2, hw = w / 2, hh = h / 2;
@@ -672,6 +688,8 @@ class SdlBackend : public Backend {
   bool fontMissing_ = false;
   long long frame_ = 0;
   Object* focused_ = nullptr;
+  std::vector<Object*> drawList_;
+  RedrawGate redraw_{kIdleRedrawFrames};
   std::map<std::string, Tex> textures_;
   std::map<std::string, Tex, std::less<>> texts_;
   std::string textKey_;

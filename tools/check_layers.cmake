@@ -20,6 +20,7 @@ set(allowed_popups popups net model physics host core)
 set(allowed_screens screens popups online rules net model physics host core)
 set(allowed_platform platform net model physics host core)
 set(allowed_match match screens rules controls bot online popups net model physics host art core)
+set(allowed_referee referee rules bot physics net core)
 set(allowed_app app match screens rules platform popups online net controls bot model physics host art core)
 
 file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SRC}" "${SRC}/*")

@@ -239,28 +239,7 @@ void GameController::FinishShootOnline() {
   SendShootEnd();
 }
 
-matchwire::CShotReport GameController::BuildShootEnd(const CPool& pool) {
-  matchwire::CShotReport r;
-  for (const CBall& b : pool.BallList) {
-    matchwire::CBallRecord rec;
-    rec.Id = b.Id;
-    const bool on = b.IsAlive();
-    rec.X = on ? b.Position.x : matchwire::OFF_TABLE;
-    rec.Y = on ? b.Position.y : matchwire::OFF_TABLE;
-    rec.Alive = on ? 1 : 0;
-    r.Balls.push_back(rec);
-  }
-  r.BallCount = static_cast<int>(r.Balls.size());
-  r.Fallen = pool.BallsFall;
-  r.Pocketed = pool.BallsInPocket;
-  r.FirstFall = pool.IsFirstFall ? 1 : 0;
-  r.FirstTouchedBall = pool.FirstTouchId;
-  r.TouchedBall = pool.IsTouchBall ? 1 : 0;
-  r.TouchedCushion = pool.IsTouchCushion ? 1 : 0;
-  r.BallsAtCushions = static_cast<int>(std::count_if(pool.TouchCushionBalls.begin(), pool.TouchCushionBalls.end(),
-                                                     [](int id) { return id >= 1 && id < CPool::BALL_COUNT; }));
-  return r;
-}
+matchwire::CShotReport GameController::BuildShootEnd(const CPool& pool) { return matchwire::ReportOfTable(pool); }
 
 void GameController::SendShootEnd() {
   if (CGlobal::PoolMode != EPoolMode::Online || !CGlobal::GameLogic) return;

@@ -84,6 +84,25 @@ struct CShotReport {
   bool operator==(const CShotReport&) const = default;
 };
 CPacket WriteShotReport(const CShotReport& r);
+// The report of a table at rest. A template over the table type, so this codec needs no physics:
+// the client and the referee build their reports with this one function.
+template <class PoolT>
+CShotReport ReportOfTable(const PoolT& pool) {
+  CShotReport r;
+  for (const auto& b : pool.BallList) {
+    const bool on = b.IsAlive();
+    r.Balls.push_back({b.Id, on ? b.Position.x : OFF_TABLE, on ? b.Position.y : OFF_TABLE, on ? 1 : 0});
+  }
+  r.BallCount = static_cast<int>(r.Balls.size());
+  r.Fallen.assign(pool.BallsFall.begin(), pool.BallsFall.end());
+  r.Pocketed.assign(pool.BallsInPocket.begin(), pool.BallsInPocket.end());
+  r.FirstFall = pool.IsFirstFall ? 1 : 0;
+  r.FirstTouchedBall = pool.FirstTouchId;
+  r.TouchedBall = pool.IsTouchBall ? 1 : 0;
+  r.TouchedCushion = pool.IsTouchCushion ? 1 : 0;
+  for (int id : pool.TouchCushionBalls) r.BallsAtCushions += (id >= 1 && id < BALL_COUNT) ? 1 : 0;
+  return r;
+}
 CShotReport ReadShotReport(CPacket& p);
 
 // 703 from the server: the authoritative table, and whether the cue ball comes back (ball in hand).

@@ -10,7 +10,7 @@
 
 #include "app/args.h"
 #include "support/png_read.h"
-#include "test_env.h"
+#include "host/test_env.h"
 
 namespace {
 

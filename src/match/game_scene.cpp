@@ -12,6 +12,7 @@
 #include "host/tween.h"
 #include "match/camera_manager.h"
 #include "match/game_controller.h"
+#include "match/game_screens.h"
 #include "match/guide_view.h"
 #include "match/pictures.h"
 #include "match/player_controller.h"
@@ -257,6 +258,18 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
   game.PopupResult = &result;
   GameController* g = &game;
   back.AddButton([g] { g->OnButtonBack(); });
+  GameScreenHooks hooks;
+  hooks.ShowChat = [g](int pos, const std::string& text) {
+    if (PlayerController* p = g->PlayerList[pos]) p->ShowChat(text);
+  };
+  hooks.ShowEmo = [g](int pos, int emo) {
+    if (PlayerController* p = g->PlayerList[pos]) p->ShowEmo(emo);
+  };
+  CueController* cc = &cueControl;
+  hooks.UpdateCue = [cc](int clientId, const CCueInfo& info) { cc->UpdateCue(clientId, info); };
+  match::PoolTable* t = &table;
+  hooks.SetTableImages = [t](const std::string& front, const std::string& rear) { t->SetTableImages(front, rear); };
+  game.ButtonCues = &AddGameScreens(canvas, popupRoot, std::move(hooks));
   rack.AddButton([g] { g->OnButtonTrainingRack(); });
 }
 

@@ -107,7 +107,7 @@ PopupBonusController& PopupBonusController::Create(host::Object& parent) {
 PopupConnectFBController& PopupConnectFBController::Create(host::Object& parent) {
   auto& p = popups::CreatePopup<PopupConnectFBController>(parent, "PopupConnectFB", Small({640, 360}));
   SetTitle(p, "CONNECT");
-  SetText(p.Content, "Connect your social account to keep your progress, see the ranking and play with friends.");
+  screens::SetText(p.Content, "Connect your social account to keep your progress, see the ranking and play with friends.");
   popups::AddPopupButton(p.GetObject(), "ButtonConnectFB", "Connect", {0, -110}, [pp = &p] { pp->OnButtonConnectFB(); });
   p.Hide();
   return p;
@@ -166,7 +166,7 @@ void PopupCoinFreeController::OnButtonPack2() { platform_calls::XemVideo(); }
 PopupGoldOutController& PopupGoldOutController::Create(host::Object& parent) {
   auto& p = popups::CreatePopup<PopupGoldOutController>(parent, "PopupGoldOut", Small({640, 380}));
   SetTitle(p, "OUT OF GOLD");
-  SetText(p.Content, "You need more gold to play. Watch a video or visit the shop.");
+  screens::SetText(p.Content, "You need more gold to play. Watch a video or visit the shop.");
   if (p.Content) p.Content->Position = {0, 40, 0};
   host::Object& o = p.GetObject();
   MakeButton(o, "ButtonWatch", "Watch video", {-140, -100}, {240, 72}, "UI/button_yellow", [pp = &p] { pp->OnButtonWatch(); });
@@ -213,7 +213,7 @@ void PopupCoinController::OnButtonPackFree() {
 PopupRuleController& PopupRuleController::Create(host::Object& parent) {
   auto& p = popups::CreatePopup<PopupRuleController>(parent, "PopupRule", Small({820, 520}));
   SetTitle(p, "RULES");
-  SetText(p.Content,
+  screens::SetText(p.Content,
           "8-ball: pot your group (solids 1-7 or stripes 9-15), then the 8 ball. The first ball "
           "potted after the break decides the groups. Fouls (no contact, the wrong ball first, the "
           "cue ball potted, no cushion after contact) give your opponent the ball in hand. Potting "
@@ -228,7 +228,7 @@ PopupRuleController& PopupRuleController::Create(host::Object& parent) {
 PopupSelectAvatarController& PopupSelectAvatarController::Create(host::Object& parent) {
   auto& p = popups::CreatePopup<PopupSelectAvatarController>(parent, "PopupSelectAvatar", Small({760, 420}));
   SetTitle(p, "AVATARS");
-  SetText(p.Content, "Change your picture in your profile.");
+  screens::SetText(p.Content, "Change your picture in your profile.");
   if (p.Content) p.Content->Position = {0, -140, 0};
   for (int i = 1; i <= 10; ++i) {
     float x = -260.0f + 130.0f * static_cast<float>((i - 1) % 5);
@@ -244,7 +244,7 @@ PopupSelectAvatarController& PopupSelectAvatarController::Create(host::Object& p
 PopupLeaveMatch& PopupLeaveMatch::Create(host::Object& parent) {
   auto& p = popups::CreatePopup<PopupLeaveMatch>(parent, "PopupLeaveMatch", Small());
   SetTitle(p, "LEAVE MATCH");
-  SetText(p.Content, "Your opponent has left the match.");
+  screens::SetText(p.Content, "Your opponent has left the match.");
   p.Hide();
   return p;
 }
@@ -409,7 +409,7 @@ void PopupInvitationController::UpdateInfo(int AccountId, const std::string& Rea
   std::string text = kTextInvitation;
   // The name is cut first so the question itself always shows.
   text.replace(text.find("{0}"), 3, Ellipsize(RealName, 26, 300));
-  SetText(Text, text);
+  screens::SetText(Text, text);
 }
 
 void PopupInvitationController::Open() {

@@ -100,7 +100,7 @@ void HomeController::Start() {
 
 void HomeController::UpdateProfileInfo() {
   if (PlayerInfo) PlayerInfo->UpdateInfo();
-  SetText(Coin, CCommon::MoneyFormat(CLobby::Instance().Me.Gold));
+  screens::SetText(Coin, CCommon::MoneyFormat(CLobby::Instance().Me.Gold));
 }
 
 void HomeController::UpdateHotGame() {
@@ -194,14 +194,14 @@ void HomeController::ShowPopupMail() {
 
 void HomeController::ShowNotifyQuest(int Count) {
   SetShown(NotifyQuest, true);
-  SetText(NotifyQuest ? NotifyQuest->Find("Count") : nullptr, Count > 99 ? "99+" : std::to_string(Count));
+  screens::SetText(NotifyQuest ? NotifyQuest->Find("Count") : nullptr, Count > 99 ? "99+" : std::to_string(Count));
 }
 
 void HomeController::HideNotifyQuest() { SetShown(NotifyQuest, false); }
 
 void HomeController::ShowNotifyMail(int Count) {
   SetShown(NotifyMail, true);
-  SetText(NotifyMail ? NotifyMail->Find("Count") : nullptr, Count > 99 ? "99+" : std::to_string(Count));
+  screens::SetText(NotifyMail ? NotifyMail->Find("Count") : nullptr, Count > 99 ? "99+" : std::to_string(Count));
 }
 
 void HomeController::HideNotifyMail() { SetShown(NotifyMail, false); }

@@ -83,7 +83,7 @@ void MatchItemController::UpdateInfo(const CLobbyGame& Game, int) {
   LobbyGame = Game;
   HasGame = true;
   TableId = Game.TableId;
-  SetText(TextViewer, std::to_string(Game.CountViewer) + " watching");
+  screens::SetText(TextViewer, std::to_string(Game.CountViewer) + " watching");
   for (std::size_t i = 0; i < Game.ClientList.size() && i < 2; ++i)
     if (PlayerList[i]) PlayerList[i]->UpdateInfo(Game.ClientList[i]);
 }
@@ -111,8 +111,8 @@ void ItemMailController::Awake() {
 
 void ItemMailController::UpdateInfo(const CMailInfo& Mail, int) {
   Id = Mail.Id;
-  SetText(Title, Mail.Title);
-  SetText(TextTime, Mail.ReceivedTime);
+  screens::SetText(Title, Mail.Title);
+  screens::SetText(TextTime, Mail.ReceivedTime);
   SetShown(Notify, !Mail.IsRead);
 }
 
@@ -134,18 +134,18 @@ void QuestItemController::Awake() {
 
 void QuestItemController::UpdateInfo(const CQuestInfo& q, int) {
   QuestId = q.Id;
-  SetText(Name, q.Name);
-  SetText(Desc, q.Desc);
+  screens::SetText(Name, q.Name);
+  screens::SetText(Desc, q.Desc);
   SetShown(ButtonDo, false);
   if (q.Received == 1) {
     SetShown(ButtonClaim, false);
     SetShown(Bonus, false);
-    SetText(Desc, "Completed");
+    screens::SetText(Desc, "Completed");
     SetShown(BarLevel, false);
     return;
   }
   SetShown(Bonus, true);
-  SetText(TextBonus1, CCommon::MoneyFormat(q.Bonus));
+  screens::SetText(TextBonus1, CCommon::MoneyFormat(q.Bonus));
   if (q.Count != q.Total) {
     SetShown(BarLevel, true);
     ShowLevel(BarLevel, q.Count, q.Total, true);
@@ -194,7 +194,7 @@ void FriendItemController::UpdateInfo(const CLobbyClient& Client, int Index) {
   Friend = Client;
   SetShown(Bg1, Index % 2 == 0);
   SetShown(Bg2, Index % 2 != 0);
-  SetText(STT, std::to_string(Index + 1));
+  screens::SetText(STT, std::to_string(Index + 1));
   if (PlayerInfo) PlayerInfo->UpdateInfo(Client);
   SetShown(Challenge, Client.IsOnline == 1 && Client.IsPlaying != 1);
 }
@@ -271,7 +271,7 @@ void PopupMailController::UpdateInfo() {
     ItemList.push_back(&row);
   }
   Finish(*List, kMailPitch, mails.size());
-  SetText(GetObject().Find("Empty"), mails.empty() ? "Your mailbox is empty" : "");
+  screens::SetText(GetObject().Find("Empty"), mails.empty() ? "Your mailbox is empty" : "");
 }
 
 void PopupMailController::ShowPopupMessage(const std::string& Txt) {
@@ -322,7 +322,7 @@ void PopupQuestController::UpdateInfo() {
     ItemList.push_back(&row);
   }
   Finish(*List, kQuestPitch, quests.size());
-  SetText(GetObject().Find("Empty"), quests.empty() ? "No quests right now" : "");
+  screens::SetText(GetObject().Find("Empty"), quests.empty() ? "No quests right now" : "");
 }
 
 namespace {
@@ -423,8 +423,8 @@ void PopupInviteFriend::UpdateInfo() {
     ItemList.push_back(&row);
   }
   Finish(*target, kFriendPitch, friends.size());
-  SetText(GetObject().Find("PanelList/Empty"), list && friends.empty() ? "No friends yet: find players with Search" : "");
-  SetText(GetObject().Find("PanelFind/Empty"), !list && friends.empty() ? "Nobody found" : "");
+  screens::SetText(GetObject().Find("PanelList/Empty"), list && friends.empty() ? "No friends yet: find players with Search" : "");
+  screens::SetText(GetObject().Find("PanelFind/Empty"), !list && friends.empty() ? "Nobody found" : "");
 }
 
 void PopupInviteFriend::OnButtonFindFriends() {
@@ -462,7 +462,7 @@ void PopupMatchController::UpdateInfo() {
     ItemList.push_back(&holder);
   }
   Finish(*List, kMatchPitch, games.size());
-  SetText(GetObject().Find("Empty"), games.empty() ? "No matches are being played right now" : "");
+  screens::SetText(GetObject().Find("Empty"), games.empty() ? "No matches are being played right now" : "");
 }
 
 }  // namespace screens

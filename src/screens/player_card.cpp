@@ -58,7 +58,7 @@ void IconRankController::ShowRank(int Elo) {
   const int level = CCommon::GetLevelByElo(Elo);
   if (level >= 0 && level < 9) SetShown(ImageList[level], true);
   SetShown(Name, true);
-  SetText(Name, CCommon::GetLevelName(level));
+  screens::SetText(Name, CCommon::GetLevelName(level));
 }
 
 int IconRankController::ShownIndex() const {
@@ -117,8 +117,8 @@ void PlayerInfoController::Fill(const CardInfo& info, const CLobbyClient* avatar
   HideRolling();
   SetShown(Flag, true);
   if (IconRank) IconRank->GetObject().SetActive(true);
-  SetText(RealName, info.RealName);
-  SetText(Elo, "Elo " + CCommon::MoneyFormat(info.Elo));
+  screens::SetText(RealName, info.RealName);
+  screens::SetText(Elo, "Elo " + CCommon::MoneyFormat(info.Elo));
   if (IconFlag) IconFlag->ShowFlag(info.CountryCode);
   if (IconRank) IconRank->ShowRank(info.Elo);
   loading_.clear();  // a download still running is for the player shown before
@@ -139,8 +139,8 @@ void PlayerInfoController::Fill(const CardInfo& info, const CLobbyClient* avatar
 }
 
 void PlayerInfoController::UpdateFinding() {
-  SetText(RealName, "Searching...");
-  SetText(Elo, "");
+  screens::SetText(RealName, "Searching...");
+  screens::SetText(Elo, "");
   SetShown(Flag, false);
   if (IconRank) IconRank->GetObject().SetActive(false);
   ShowRolling();

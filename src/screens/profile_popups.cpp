@@ -134,9 +134,9 @@ void HistoryItemController::Awake() {
 
 void HistoryItemController::UpdateInfo(const CHistory& h, int Index) {
   AccountId = h.OpponentId;
-  SetText(TextIndex, std::to_string(Index));
+  screens::SetText(TextIndex, std::to_string(Index));
   const long long add = static_cast<long long>(h.EloAdd);
-  SetText(TextEloAdd, (add > 0 ? "+" : "") + std::to_string(add));
+  screens::SetText(TextEloAdd, (add > 0 ? "+" : "") + std::to_string(add));
   SetShown(Win, h.WinType > 0);
   SetShown(Lost, h.WinType <= 0);
   CGameClient seat;
@@ -148,7 +148,7 @@ void HistoryItemController::UpdateInfo(const CHistory& h, int Index) {
   seat.CountryCode = h.CountryCode;
   seat.AvatarId = h.AvatarId;
   if (PlayerInfo) PlayerInfo->UpdateInfo(seat);
-  SetText(TextTime, h.Time);
+  screens::SetText(TextTime, h.Time);
 }
 
 void HistoryItemController::OnButtonUserInfo() { RequestUserInfoOnce(AccountId); }
@@ -166,8 +166,8 @@ void RankingItemController::Awake() {
 void RankingItemController::UpdateInfo(const CLobbyClient& Client, int Ranking) {
   AccountId = Client.AccountId;
   if (PlayerInfo) PlayerInfo->UpdateInfo(Client);
-  SetText(Rank, std::to_string(Ranking));
-  SetText(RankName, CCommon::GetLevelName(CCommon::GetLevelByElo(Client.Elo)));
+  screens::SetText(Rank, std::to_string(Ranking));
+  screens::SetText(RankName, CCommon::GetLevelName(CCommon::GetLevelByElo(Client.Elo)));
   SetShown(Bg1, Ranking % 2 == 1);
   SetShown(Bg2, Ranking % 2 == 0);
 }
@@ -230,18 +230,18 @@ void ProfileView::FillProfile(const CLobbyClient& U, bool isMe) {
       PlayerInfo->UpdateInfo(seat);
     }
   }
-  SetText(LevelName, "Level: " + CCommon::GetLevelName(CCommon::GetLevelByElo(U.Elo)));
+  screens::SetText(LevelName, "Level: " + CCommon::GetLevelName(CCommon::GetLevelByElo(U.Elo)));
   const int win[3] = {U.Win, U.WinNow, U.WinLast}, lost[3] = {U.Lost, U.LostNow, U.LostLast};
   const int total[3] = {U.Total, U.TotalNow, U.TotalLast}, elo[3] = {U.Elo, U.EloNow, U.EloLast};
   for (int r = 0; r < 3; ++r) {
-    SetText(Stat(std::string("Win") + kStatRows[r]), std::to_string(win[r]));
-    SetText(Stat(std::string("Lost") + kStatRows[r]), std::to_string(lost[r]));
-    SetText(Stat(std::string("Match") + kStatRows[r]), std::to_string(total[r]));
-    SetText(Stat(std::string("Elo") + kStatRows[r]), std::to_string(elo[r]));
-    SetText(Stat(std::string("WinRate") + kStatRows[r]), WinRate(win[r], total[r]));
+    screens::SetText(Stat(std::string("Win") + kStatRows[r]), std::to_string(win[r]));
+    screens::SetText(Stat(std::string("Lost") + kStatRows[r]), std::to_string(lost[r]));
+    screens::SetText(Stat(std::string("Match") + kStatRows[r]), std::to_string(total[r]));
+    screens::SetText(Stat(std::string("Elo") + kStatRows[r]), std::to_string(elo[r]));
+    screens::SetText(Stat(std::string("WinRate") + kStatRows[r]), WinRate(win[r], total[r]));
   }
-  SetText(Follower, "Followers: " + std::to_string(U.Followers));
-  SetText(CueName, U.CueInfo.Name);
+  screens::SetText(Follower, "Followers: " + std::to_string(U.Followers));
+  screens::SetText(CueName, U.CueInfo.Name);
   ShowLevel(CueForce, U.CueInfo.LevelForce, 10, false);
   ShowLevel(CueAim, U.CueInfo.LevelAim, 10, false);
   ShowLevel(CueSpin, U.CueInfo.LevelSpin, 10, false);
@@ -272,7 +272,7 @@ void ProfileView::FillHistory() {
   }
   List->SetContentHeight(kHistoryPitch * static_cast<float>(history.size()) + 5);
   List->Layout();
-  SetText(GetObject().Find("PanelHistory/Empty"), history.empty() ? "No matches played yet" : "");
+  screens::SetText(GetObject().Find("PanelHistory/Empty"), history.empty() ? "No matches played yet" : "");
 }
 
 // ---- Own profile ----
@@ -457,7 +457,7 @@ void PopupRankingController::UpdateInfo() {
     List->SetContentHeight(kRankingPitch * static_cast<float>(n) + 5);
     List->Layout();
   }
-  SetText(GetObject().Find("Empty"), n == 0 ? "No players ranked yet" : "");
+  screens::SetText(GetObject().Find("Empty"), n == 0 ? "No players ranked yet" : "");
   gate_.Release();
 }
 

@@ -105,8 +105,8 @@ void CueItemController::Awake() {
 
 void CueItemController::UpdateInfo(const CCueInfo& c) {
   Id = c.Id;
-  SetText(Name, c.Name);
-  SetText(Cost, CCommon::MoneyFormat(c.Cost));
+  screens::SetText(Name, c.Name);
+  screens::SetText(Cost, CCommon::MoneyFormat(c.Cost));
   ShowLevel(BarForce, c.LevelForce, 10, false);
   ShowLevel(BarAim, c.LevelAim, 10, false);
   ShowLevel(BarSpin, c.LevelSpin, 10, false);
@@ -163,7 +163,7 @@ void TableItemController::Awake() {
 
 void TableItemController::UpdateInfo(const CTableInfo& t) {
   Id = t.Id;
-  SetText(TextName, t.Name);
+  screens::SetText(TextName, t.Name);
   SetShown(ButtonBuy, false);
   SetShown(ButtonSelect, false);
   SetShown(ButtonSelected, false);
@@ -173,7 +173,7 @@ void TableItemController::UpdateInfo(const CTableInfo& t) {
     SetShown(ButtonSelect, true);
   } else {
     SetShown(ButtonBuy, true);
-    SetText(TextCost1, CCommon::MoneyFormat(t.Cost));
+    screens::SetText(TextCost1, CCommon::MoneyFormat(t.Cost));
   }
 }
 
@@ -409,10 +409,10 @@ void PopupCuesController::UpdateInfo(int NewType) {
       break;
   }
   if (host::Object* empty = GetObject().Find("PanelShop/Empty"))
-    SetText(empty, ItemList.empty() ? (Type == 1 ? "No tables to show" : "No cues to show") : "");
+    screens::SetText(empty, ItemList.empty() ? (Type == 1 ? "No tables to show" : "No cues to show") : "");
 }
 
-void PopupCuesController::UpdateGold() { SetText(TextGold, CCommon::MoneyFormat(CLobby::Instance().Me.Gold)); }
+void PopupCuesController::UpdateGold() { screens::SetText(TextGold, CCommon::MoneyFormat(CLobby::Instance().Me.Gold)); }
 
 void PopupCuesController::OnButtonIAP(int Index) { platform_calls::Purchase(Index + 1); }
 
@@ -484,7 +484,7 @@ void PopupCueTableController::UpdateInfo(int NewType) {
     BuildCues(false);
   }
   if (host::Object* empty = GetObject().Find("PanelShop/Empty"))
-    SetText(empty, ItemList.empty() ? "Nothing owned yet" : "");
+    screens::SetText(empty, ItemList.empty() ? "Nothing owned yet" : "");
 }
 
 }  // namespace screens

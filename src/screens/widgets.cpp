@@ -129,7 +129,7 @@ host::Object& MakeLabel(host::Object& parent, const std::string& name, std::stri
   l.Tint = tint;
   l.Alignment = align;
   if (maxWidth > 0) o.AddComponent<FitLabel>(maxWidth);
-  SetText(&o, text);
+  screens::SetText(&o, text);
   return o;
 }
 
@@ -200,7 +200,7 @@ void ShowLevel(host::Object* bar, int level, int total, bool showText) {
     if (host::Picture* p = f->GetPicture()) p->Size.x = k * 118 + 20;
   if (host::Object* t = bar->Find("Text")) {
     t->SetActive(showText);
-    SetText(t, std::to_string(level) + "/" + std::to_string(total));
+    screens::SetText(t, std::to_string(level) + "/" + std::to_string(total));
   }
 }
 

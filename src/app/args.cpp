@@ -143,6 +143,7 @@ void AddStandardOptions(ArgParser& parser, Options& o) {
                   [&o](std::string_view v) {
                     if (v.empty()) return false;
                     o.ReplayFile = std::string(v);
+                    o.Mode = "replay";
                     return true;
                   });
   parser.AddValue("--quit-after", "SECONDS", "quit after this much game time",

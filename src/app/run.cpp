@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #include "app/game_assets.h"
 #include "app/start_scene.h"
@@ -40,6 +41,14 @@ int RunGame(int argc, const char* const* argv, const RunHooks& hooks) {
   // A screenshot never signs in: no need to look for the Secret Service.
   host::InstallCredentials(options.Screenshot.empty() ? host::MakeDefaultCredentialStore()
                                                       : host::MakeMemoryCredentialStore());
+
+  if (!options.ReplayFile.empty()) {
+    std::string error;
+    if (!LoadReplayOption(options, error)) {
+      std::fprintf(stderr, "rackmoor: %s\n", error.c_str());
+      return 2;
+    }
+  }
 
   std::unique_ptr<host::Backend> backend;
   if (!options.Screenshot.empty()) {

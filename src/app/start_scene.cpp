@@ -10,6 +10,7 @@
 #include "app/splash_controller.h"
 #include "host/host.h"
 #include "match/game_scene.h"
+#include "match/replay.h"
 #include "model/global.h"
 #include "online/net_link.h"
 #include "online/pool_game.h"
@@ -149,11 +150,35 @@ std::string PrepareMode(const Options& options) {
     CGlobal::GameLogic.reset();
     return "Game";
   }
+  if (options.Mode == "replay") {
+    if (match::HasPendingReplay()) {
+      CGlobal::PoolMode = EPoolMode::Replay;
+      CGlobal::GameLogic.reset();
+      return "Game";
+    }
+    host::Log("Mode replay needs a recording: give --replay FILE; starting at Home");
+    return "Home";
+  }
   host::Log("Mode " + options.Mode + " cannot be started from the command line yet; starting at Home");
   return "Home";
 }
 
+bool LoadReplayOption(const Options& options, std::string& error) {
+  match::ReplayLoad load = match::LoadReplayFile(options.ReplayFile);
+  if (!load.Ok) {
+    error = load.Error;
+    host::Log("Replay: " + error);
+    return false;
+  }
+  host::Log("Replay: " + options.ReplayFile + (load.IsFrame ? ": a frame of " + std::to_string(load.Frame.Shots.size()) + " shots" : ": one shot"));
+  match::SetPendingReplay(std::move(load));
+  return true;
+}
+
 void RegisterScenes(host::Engine& engine, const Options& options) {
+  // The game keeps its finished frames for the match history's replays.
+  match::SetFrameSaving(true);
+  match::InstallReplayLink();
   std::string firstScene = PrepareMode(options);
   engine.RegisterScene(kStartScene, {{}, [options, firstScene](host::Scene& s) { BuildStart(s, options, firstScene); }});
   // Process-wide adapters over the sound manager and the platform facade (each engine re-registers

@@ -8,6 +8,7 @@
 #include "host/input.h"
 #include "host/log.h"
 #include "host/object.h"
+#include "match/replay.h"
 #include "host/time.h"
 #include "match/chat_controller.h"
 #include "match/pool_table.h"
@@ -82,6 +83,7 @@ void GameController::Awake() {
   panelsLink_.Register(this);
   screensLink_.Register(this);
   Pool().Listener = this;
+  if (CGlobal::PoolMode != EPoolMode::Replay) Pool().ShotObserver = &Recorder;
   Rules.View = this;
   SyncRules();
   CCue* cue = Pool().ObjectCue ? dynamic_cast<CCue*>(Pool().ObjectCue) : nullptr;
@@ -147,6 +149,7 @@ void GameController::OnDestroy() {
   ownRelay_.reset();
   // The scene may take the table down first.
   if (!tableLife_.expired() && Pool().Listener == this) Pool().Listener = nullptr;
+  if (!tableLife_.expired() && Pool().ShotObserver == &Recorder) Pool().ShotObserver = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -161,6 +164,11 @@ void GameController::StartGame() {
   CPool& pool = Pool();
   pool.PoolMode = CGlobal::PoolMode;
   pool.Reset();
+  // A frame is worth keeping where two sides play it to a result.
+  if (pool.PoolMode == EPoolMode::Single1 || pool.PoolMode == EPoolMode::Single2 || pool.PoolMode == EPoolMode::Online)
+    Recorder.Begin(pool);
+  else
+    Recorder.Stop();
   SyncRules();
   Rules.OnGameStart();
   ShowHandAfterRack();
@@ -192,6 +200,7 @@ void GameController::StartGame() {
 }
 
 void GameController::OnActionFinish(EActionType Type) {
+  if (Type == EActionType::Shoot) Recorder.OnShotEnd(Pool());
   if (Type == EActionType::Shoot) OnFinishShoot();
 }
 
@@ -315,6 +324,7 @@ void GameController::ShowPopupNotice(const std::string& Content, float Timeout) 
 
 void GameController::ShowPopupResult(bool IsWin, bool IsExit) {
   if (Bot) Bot->Cancel();
+  SaveRecordedFrame();
   StopAllClock();
   for (PlayerController* p : PlayerList)
     if (p) p->SetTurn(false, 0);
@@ -327,6 +337,14 @@ void GameController::ShowPopupResult(bool IsWin, bool IsExit) {
   PopupResult->Show(IsWin, IsExit);
   // Offline the match is settled at once.
   if (CGlobal::PoolMode != EPoolMode::Online) PopupResult->ShowButtons();
+}
+
+void GameController::SaveRecordedFrame() {
+  if (!Recorder.Recording()) return;
+  Recorder.Stop();
+  if (!match::FrameSavingEnabled() || Recorder.Frame().Shots.empty()) return;
+  const char* mode = Pool().PoolMode == EPoolMode::Online ? "online" : Pool().PoolMode == EPoolMode::Single1 ? "single1" : "single2";
+  match::SaveFrame(Recorder.Frame(), mode);
 }
 
 void GameController::PlaySingle(ESfx Clip, double Volume) { controls::PlaySfx(Clip, Volume); }

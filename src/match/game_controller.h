@@ -14,6 +14,7 @@
 #include "match/player_controller.h"
 #include "match/shot_rules.h"
 #include "online/pool_game.h"
+#include "physics/frame_record.h"
 #include "physics/pool_links.h"
 #include "physics/vector.h"
 
@@ -80,6 +81,9 @@ class GameController final : public host::Component,
   CShotRules Rules;
   // The computer opponent of Single1 (and of both seats in the headless runner).
   std::unique_ptr<CBot> Bot;
+  // Every shot of the current frame (two-player modes); saved when the frame ends if saving is on
+  // (match::SetFrameSaving).
+  physics::FrameRecorder Recorder;
   // Called after every offline decision and turn timeout with what was decided (the headless
   // runner counts with it).
   std::function<void(const CShotOutcome&)> OnDecision;
@@ -153,6 +157,8 @@ class GameController final : public host::Component,
   void CalculateBotShoot(CPoolClient& Player) override;
   void ShowPopupNotice(const std::string& Content, float Timeout) override;
   void ShowPopupResult(bool IsWin, bool IsExit) override;
+  // Saves the frame just finished (once; only while frame saving is on).
+  void SaveRecordedFrame();
   void PlaySingle(ESfx Clip, double Volume) override;
 
   // --- the online match messages (online::IPoolGameScreens) ---

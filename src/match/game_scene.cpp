@@ -1,5 +1,8 @@
 #include "match/game_scene.h"
 
+#include <optional>
+#include <vector>
+
 #include "controls/cue.h"
 #include "controls/cue_config.h"
 #include "controls/cue_controller.h"
@@ -17,6 +20,8 @@
 #include "match/pictures.h"
 #include "match/player_controller.h"
 #include "match/pool_table.h"
+#include "match/replay.h"
+#include "model/global.h"
 #include "popups/match_popups.h"
 #include "physics/table_layout.h"
 
@@ -160,10 +165,15 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
 
   world.AddChild("Camera").AddComponent<CameraManager>(scene.Camera());
 
+  // A replay brings its record: one shot for the table's own set-up, or a whole frame to play.
+  std::optional<ReplayLoad> replay;
+  if (CGlobal::PoolMode == EPoolMode::Replay) replay = TakePendingReplay();
   host::Object& tableObj = world.AddChild("Table");
-  auto& table = tableObj.AddComponent<PoolTable>(layout.Layout);
+  auto& table = tableObj.AddComponent<PoolTable>(layout.Layout, replay ? replay->ShotAsset : std::vector<std::uint8_t>{});
   table.SetExecutionOrder(-20);
   CPool& pool = table.Pool();
+  if (replay && replay->IsFrame) tableObj.AddComponent<FrameReplayController>(pool, std::move(replay->Frame));
+  if (replay && !replay->IsFrame) tableObj.AddComponent<HandleTextFile>(replay->ShotAsset);
 
   // The cue: its object is the picture's reference point; the picture itself is a child.
   host::Object& cueObj = world.AddChild("Cue");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "art/art.h"
 #include "host/animation.h"
 #include "host/audio.h"
 #include "host/engine.h"
@@ -14,10 +15,6 @@
 #include "model/global.h"
 #include "physics/guide.h"
 #include "physics/log.h"
-
-#if defined(RACKMOOR_HAVE_ART)
-#include "art/art.h"
-#endif
 
 namespace match {
 
@@ -114,27 +111,15 @@ void BallView::ResetRotation() {
 void BallView::Rotate(const CVector3& axis, double degrees) {
   const double len = axis.magnitude();
   if (!(len > 0.0) || !std::isfinite(len) || !std::isfinite(degrees) || degrees == 0.0) return;
-#if defined(RACKMOOR_HAVE_ART)
   // The table's axis is Cross(velocity, forward) with forward away from the viewer; the art turns
   // a ball by its velocity in a frame whose z points at the viewer.
   art::BallOrientation q{orientation_.W, orientation_.X, orientation_.Y, orientation_.Z};
   art::RollBall(q, -axis.y / len, axis.x / len, degrees);
   orientation_ = {q.W, q.X, q.Y, q.Z};
-#else
-  const double h = -degrees * 0.017453292519943295 * 0.5;
-  const double s = std::sin(h) / len;
-  const double qw = std::cos(h), qx = axis.x * s, qy = axis.y * s, qz = axis.z * s;
-  const Orientation& o = orientation_;
-  Orientation r{qw * o.W - qx * o.X - qy * o.Y - qz * o.Z, qw * o.X + qx * o.W + qy * o.Z - qz * o.Y,
-                qw * o.Y - qx * o.Z + qy * o.W + qz * o.X, qw * o.Z + qx * o.Y - qy * o.X + qz * o.W};
-  const double m = std::sqrt(r.W * r.W + r.X * r.X + r.Y * r.Y + r.Z * r.Z);
-  if (m > 0.0 && std::isfinite(m)) orientation_ = {r.W / m, r.X / m, r.Y / m, r.Z / m};
-#endif
   RenderRolled();
 }
 
 void BallView::RenderRolled() {
-#if defined(RACKMOOR_HAVE_ART)
   // Nobody sees the faces of a headless table.
   host::Engine* engine = host::Engine::Current();
   if (!engine || engine->Headless()) return;
@@ -149,7 +134,6 @@ void BallView::RenderRolled() {
   host::RegisterPicture(name, img.Width, img.Height, std::move(img.Rgba));
   if (host::Picture* p = body_->GetPicture()) p->Resource = name;
   rendered_ = a;
-#endif
 }
 
 void BallView::SetShadowShown(bool shown) { shadow_->SetActive(shown && body_->ActiveSelf()); }
@@ -163,7 +147,8 @@ void BallView::SetHighlightPosition(float x, float y, float z) { highlight_->Pos
 // ---------------------------------------------------------------------------------------------
 // The table
 
-PoolTable::PoolTable(const TableLayout& layout) : pool_(std::make_unique<CPool>(layout)) {}
+PoolTable::PoolTable(const TableLayout& layout, std::vector<std::uint8_t> replayAsset)
+    : pool_(std::make_unique<CPool>(layout)), replayAsset_(std::move(replayAsset)) {}
 
 PoolTable::~PoolTable() = default;
 
@@ -178,6 +163,7 @@ void PoolTable::Awake() {
   pool.RackRandom = [](int min, int max) { return host::RandomInt(min, max); };
   // The table starts in the scene's mode (a replay or the tutorial lay out their own balls).
   pool.PoolMode = CGlobal::PoolMode;
+  if (pool.PoolMode == EPoolMode::Replay) pool.DataAsset = std::move(replayAsset_);
   Build();
   pool.Start();
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/link.h"
 
@@ -73,6 +74,21 @@ class ISceneLoader {
   virtual void LoadSceneHome() = 0;
 
   static inline core::Slot<ISceneLoader> Instance;
+};
+
+// Saved recordings of finished frames, for the match history: a frame the player finished on this
+// device is kept under a key ("<UTC time>-<mode>", e.g. "20261223T161500Z-online") and can be
+// played back on the table. Implemented by the match layer (match/replay.h).
+class IReplayLink {
+ public:
+  virtual ~IReplayLink() = default;
+  // Keys of the saved frames, newest first.
+  virtual std::vector<std::string> SavedFrames() = 0;
+  virtual bool HasRecord(const std::string& Key) = 0;
+  // Loads the "Game" scene replaying that frame; false (and one log line) when it cannot be read.
+  virtual bool PlayRecord(const std::string& Key) = 0;
+
+  static inline core::Slot<IReplayLink> Instance;
 };
 
 }  // namespace model

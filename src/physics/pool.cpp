@@ -47,7 +47,8 @@ CPool::~CPool() = default;
 
 void CPool::Start() {
   if (PoolMode == EPoolMode::Replay) {
-    StartReplay();
+    // Without an asset a whole recorded frame is played (FrameReplay lays out its own balls).
+    if (!DataAsset.empty()) StartReplay();
   } else if (PoolMode != EPoolMode::Tutorial) {
     PositionList.clear();
     for (const CBall& b : BallList) PositionList.push_back(b.Position);
@@ -78,6 +79,8 @@ void CPool::Shoot(const CVector3& Force) {
   // and one above the top speed would let the ball skip contacts within a step.
   CVector3 F(Force.x, Force.y, 0.0);
   if (!std::isfinite(F.x) || !std::isfinite(F.y)) F = CVector3::zero;
+  // Before the cap: a replay passes the same impulse through the same cap.
+  if (ShotObserver) ShotObserver->OnShoot(*this, F);
   const double speed = F.magnitude();
   if (speed > MAX_SHOT_SPEED) F = F * (MAX_SHOT_SPEED / speed);
   StepCount = 0;

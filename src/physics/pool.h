@@ -168,6 +168,7 @@ class CPool : public physics::TableState {
   ISpinLink* ObjectSpin = nullptr;
   IForceLink* ObjectForce = nullptr;
   IPoolView* View = nullptr;
+  IShotObserver* ShotObserver = nullptr;
   // The rack's uniform integer source; a fixed-seed generator until the host plugs its own in.
   RandomIntSource RackRandom;
 

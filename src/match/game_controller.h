@@ -31,6 +31,7 @@ class PopupResultController;
 
 namespace match {
 class PoolTable;
+class MatchingController;
 }
 
 namespace match {
@@ -69,6 +70,7 @@ class GameController final : public host::Component,
   host::Object* ButtonCues = nullptr;
   host::Object* ButtonBack = nullptr;
   host::Object* PopupMatching = nullptr;
+  match::MatchingController* Matching = nullptr;  // the overlay's controller on PopupMatching
   host::Object* TextTutorial = nullptr;
   host::Object* TutorialFinger = nullptr;
   // Index 0 shows the local player, 1 the other player.

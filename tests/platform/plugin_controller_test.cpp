@@ -157,7 +157,7 @@ TEST_F(PluginControllerTest, PurchasesOfPacksOneToFiveSendTheReceiptThenTheClaim
     EXPECT_EQ(Requests[0].Id, CCommon::MT_STORE_RECEIPT);
     EXPECT_EQ(Requests[1].Id, CCommon::MT_UPDATE_GOLD);
     EXPECT_EQ(Requests[1].Gold, pack.Gold);
-    const platform::ReceiptCheck check = platform::VerifyReceipt(Requests[0].Text, {world->Signer->PublicKey()});
+    const receipts::ReceiptCheck check = receipts::VerifyReceipt(Requests[0].Text, {world->Signer->PublicKey()});
     EXPECT_TRUE(check.Ok) << check.Error;
     EXPECT_EQ(check.Fields.ProductId, pack.ProductId);
     EXPECT_EQ(check.Fields.AccountId, 4711);

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace receipts {
 
 inline constexpr std::size_t MAX_RECEIPT_LENGTH = 400;
 
@@ -62,4 +62,4 @@ std::optional<ReceiptPublicKey> ParsePublicKeyHex(std::string_view hex);
 // A comma-separated list of hex keys; refuses the whole list if one entry is bad.
 std::optional<std::vector<ReceiptPublicKey>> ParsePublicKeyList(std::string_view list);
 
-}  // namespace platform
+}  // namespace receipts

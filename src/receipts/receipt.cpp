@@ -1,4 +1,4 @@
-#include "platform/receipt.h"
+#include "receipts/receipt.h"
 
 #include <sodium.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace platform {
+namespace receipts {
 
 namespace {
 
@@ -167,4 +167,4 @@ std::optional<std::vector<ReceiptPublicKey>> ParsePublicKeyList(std::string_view
   return out;
 }
 
-}  // namespace platform
+}  // namespace receipts

@@ -12,7 +12,10 @@
 #include "core/link.h"
 #include "model/shop_items.h"
 
-class CPacket;
+namespace rackmoor::wire {
+class CPacket;  // one protocol message (wire/packet.h)
+}  // namespace rackmoor::wire
+using CPacket = rackmoor::wire::CPacket;
 
 namespace net {
 

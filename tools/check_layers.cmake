@@ -14,17 +14,18 @@ set(allowed_physics physics core)
 set(allowed_rules rules physics core)
 set(allowed_model model physics host core)
 set(allowed_net net wire model physics host core)
-set(allowed_online online net model physics host core)
+set(allowed_online online net wire model physics host core)
 set(allowed_controls controls physics model host core)
 set(allowed_bot bot physics core)
 set(allowed_popups popups net model physics host core)
 set(allowed_screens screens popups online rules net model physics host core)
 set(allowed_receipts receipts core)
 set(allowed_platform platform receipts net model physics host core)
-set(allowed_match match screens rules controls bot online popups net model physics host art core)
-set(allowed_referee referee rules bot physics net core)
-# The game server links the wire format and its own code only: no display, audio or engine.
-set(allowed_server server wire core)
+set(allowed_match match screens rules controls bot online popups net wire model physics host art core)
+set(allowed_referee referee rules bot physics wire core)
+# The game server links the wire format, the referee (rules, bot, physics) and its own code only:
+# no display, audio or engine.
+set(allowed_server server referee rules bot physics wire core)
 set(allowed_app app match screens rules platform popups online net controls bot model physics host art core)
 
 file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SRC}" "${SRC}/*")

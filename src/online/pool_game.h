@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/link.h"
-#include "net/match_codec.h"
+#include "wire/match_codec.h"
 #include "online/game_logic.h"
 #include "online/pool_client.h"
 #include "online/pool_records.h"

@@ -93,7 +93,11 @@ void HomeController::Start() {
     ShowPopupConnectFB();
   }
   ShowFx();
-  if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlayMusic(0);
+  if (ISoundManager::Instance) ISoundManager::Instance->PlayMusic(0);
+  if (IPlatformActions::Instance) {
+    IPlatformActions::Instance->RegisterPushUser(lobby.Me.AccountId);
+    IPlatformActions::Instance->HideBanner();
+  }
 }
 
 // ---- net::IHomeScreen ----

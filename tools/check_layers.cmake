@@ -6,12 +6,13 @@
 # Usage: cmake -DSRC=<repo>/src -P tools/check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
+set(allowed_wire wire)
 set(allowed_art art)
 set(allowed_host host)
 set(allowed_physics physics)
 set(allowed_rules rules physics)
 set(allowed_model model physics host)
-set(allowed_net net model physics host)
+set(allowed_net net wire model physics host)
 set(allowed_online online net model physics host)
 set(allowed_controls controls physics model host)
 set(allowed_bot bot physics)
@@ -21,6 +22,8 @@ set(allowed_receipts receipts)
 set(allowed_platform platform receipts net model physics host)
 set(allowed_match match screens rules controls bot online popups net model physics host art)
 set(allowed_referee referee rules bot physics net)
+# The game server links the wire format and its own code only: no display, audio or engine.
+set(allowed_server server wire)
 set(allowed_app app match screens rules platform popups online net controls bot model physics host art)
 
 file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SRC}" "${SRC}/*")

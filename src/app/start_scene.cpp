@@ -12,6 +12,7 @@
 #include "match/game_scene.h"
 #include "match/replay.h"
 #include "model/global.h"
+#include "app/autoplay.h"
 #include "online/net_link.h"
 #include "online/pool_game.h"
 #include "platform/plugin_controller.h"
@@ -50,6 +51,7 @@ void BuildStart(host::Scene& s, const Options& options, const std::string& first
   if (auto providers = platform::MakeProviders(options.Providers))
     platform::PluginController::Create(s.World(), std::move(*providers));
   if (!signIn) return;
+  if (options.Autoplay) s.World().AddChild("AutoPlayer").AddComponent<AutoPlayer>();
   // The sign-in: the scene loader and the start-up controller live for the process.
   BarLoadingController& bar = BarLoadingController::Create(s.Canvas());
   auto& startup = s.Canvas().AddChild("SplashController");

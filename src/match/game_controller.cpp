@@ -16,6 +16,7 @@
 #include "model/lobby.h"
 #include "net/packet_handler.h"
 #include "match/match_popups_link.h"
+#include "match/matching_controller.h"
 #include "online/pool_game.h"
 #include "physics/pool.h"
 #include "popups/match_popups.h"
@@ -122,7 +123,8 @@ void GameController::Start() {
         ownRelay_ = std::make_unique<NetRelay>();
         Relay = ownRelay_.get();
       }
-      SetShown(PopupMatching, true);
+      if (Matching) Matching->Show();
+      else SetShown(PopupMatching, true);
       break;
     case EPoolMode::Replay:
       SetShown(PopupMatching, false);
@@ -338,7 +340,12 @@ void GameController::ShowPopupResult(bool IsWin, bool IsExit) {
   auto line = [](const CGameClient* c) {
     return c ? c->RealName + "  " + std::to_string(c->Score) : std::string();
   };
-  if (game && game->Me) PopupResult->SetPlayers(line(game->Me), line(game->GetNextClient(game->Me)));
+  if (game && game->Me) {
+    const CGameClient* other = game->GetNextClient(game->Me);
+    PopupResult->SetPlayers(line(game->Me), line(other));
+    if (CGlobal::PoolMode == EPoolMode::Online && other)
+      PopupResult->SetFigures(IsWin, game->Me->GoldAdd, game->Me->EloAdd, other->GoldAdd, other->EloAdd);
+  }
   PopupResult->Show(IsWin, IsExit);
   // Offline the match is settled at once.
   if (CGlobal::PoolMode != EPoolMode::Online) PopupResult->ShowButtons();

@@ -31,6 +31,7 @@ class PopupResultController;
 
 namespace match {
 class PoolTable;
+class MatchingController;
 }
 
 // The online match's outgoing control messages. The online match logic registers an
@@ -67,6 +68,7 @@ class GameController final : public host::Component,
   host::Object* ButtonCues = nullptr;
   host::Object* ButtonBack = nullptr;
   host::Object* PopupMatching = nullptr;
+  match::MatchingController* Matching = nullptr;  // the overlay's controller on PopupMatching
   host::Object* TextTutorial = nullptr;
   host::Object* TutorialFinger = nullptr;
   // Index 0 shows the local player, 1 the other player.

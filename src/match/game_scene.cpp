@@ -17,6 +17,7 @@
 #include "match/game_controller.h"
 #include "match/game_screens.h"
 #include "match/guide_view.h"
+#include "match/matching_controller.h"
 #include "match/pictures.h"
 #include "match/player_controller.h"
 #include "match/pool_table.h"
@@ -253,6 +254,7 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
   PopupNoticeController& notice = PopupNoticeController::Create(popupRoot);
   PopupTutorialController& tutorialPopup = PopupTutorialController::Create(popupRoot);
   PopupResultController& result = PopupResultController::Create(popupRoot);
+  MatchingController& matching = MatchingController::Create(popupRoot);
 
   auto& game = canvas.AddChild("GameController").AddComponent<GameController>(table);
   game.ButtonBack = &back;
@@ -266,6 +268,8 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
   game.PopupNotice = &notice;
   game.PopupTutorial = &tutorialPopup;
   game.PopupResult = &result;
+  game.Matching = &matching;
+  game.PopupMatching = &matching.GetObject();
   GameController* g = &game;
   back.AddButton([g] { g->OnButtonBack(); });
   GameScreenHooks hooks;

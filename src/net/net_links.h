@@ -11,7 +11,10 @@
 
 #include "model/shop_items.h"
 
-class CPacket;
+namespace rackmoor::wire {
+class CPacket;  // one protocol message (wire/packet.h)
+}  // namespace rackmoor::wire
+using CPacket = rackmoor::wire::CPacket;
 
 // ---- Match logic (the online layer) ----
 

@@ -413,11 +413,11 @@ void BuildHome(host::Scene& s) {
   avatarButton.AddButton([ctl] { ctl()->OnButtonSelectAvatar(); });
 
   // Title and the featured live match.
-  MakeLabel(home, "Title", "RACKMOOR", {-300, 180}, 72, colors::Gold);
-  MakeLabel(home, "Subtitle", "8-BALL POOL", {-300, 120}, 26, colors::Muted);
+  MakeLabel(home, "Title", "RACKMOOR", {-300, 190}, 72, colors::Gold);
+  MakeLabel(home, "Subtitle", "8-BALL POOL", {-300, 132}, 26, colors::Muted);
   host::Object& featured = home.AddChild("Featured");
-  featured.Position = {-300, -10, 0};
-  MakeLabel(featured, "Heading", "LIVE NOW", {-300, 78}, 22, colors::Red, host::Align::Left);
+  featured.Position = {-300, -50, 0};
+  MakeLabel(featured, "Heading", "LIVE NOW", {-300, 100}, 22, colors::Red, host::Align::Left);
   MakeLabel(featured, "NoMatch", "No match is being played right now", {0, 0}, 22, colors::Muted);
   MatchItemController& match = MakeMatchItem(featured, "MatchItem", {0, 0}, 620);
   match.GetObject().SetActive(false);

@@ -17,9 +17,9 @@ constexpr int kAppId = 9;
 const host::Vec2 kPanel{1120, 680};
 
 const char* kStatRows[3] = {"", "Now", "Last"};
-const char* kStatRowNames[3] = {"All time", "This season", "Last season"};
+const char* kStatRowNames[3] = {"All time", "Season", "Previous"};
 const char* kStatCols[5] = {"Win", "Lost", "Match", "Elo", "WinRate"};
-const char* kStatColNames[5] = {"Wins", "Losses", "Matches", "Elo", "Win rate"};
+const char* kStatColNames[5] = {"Wins", "Losses", "Games", "Elo", "Rate"};
 
 std::string CuePicture(int id) { return id >= 1 && id <= 34 ? "Cues/cue_" + std::to_string(id) : "Cues/cue_1"; }
 

@@ -13,17 +13,18 @@ set(allowed_physics physics)
 set(allowed_rules rules physics)
 set(allowed_model model physics host)
 set(allowed_net net wire model physics host)
-set(allowed_online online net model physics host)
+set(allowed_online online net wire model physics host)
 set(allowed_controls controls physics model host)
 set(allowed_bot bot physics)
 set(allowed_popups popups net model physics host)
 set(allowed_screens screens popups online rules net model physics host)
 set(allowed_receipts receipts)
 set(allowed_platform platform receipts net model physics host)
-set(allowed_match match screens rules controls bot online popups net model physics host art)
-set(allowed_referee referee rules bot physics net)
-# The game server links the wire format and its own code only: no display, audio or engine.
-set(allowed_server server wire)
+set(allowed_match match screens rules controls bot online popups net wire model physics host art)
+set(allowed_referee referee rules bot physics wire)
+# The game server links the wire format, the referee (rules, bot, physics) and its own code only:
+# no display, audio or engine.
+set(allowed_server server referee rules bot physics wire)
 set(allowed_app app match screens rules platform popups online net controls bot model physics host art)
 
 file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SRC}" "${SRC}/*")

@@ -96,6 +96,10 @@ class PlatformActionsLink final : public screens::IPlatformActions {
   void InviteFBFriends() override { Call([](platform::PluginController& p) { p.InviteFBFriends(); }); }
   void Fanpage() override { Call([](platform::PluginController& p) { p.Fanpage(); }); }
   void Privacy() override { Call([](platform::PluginController& p) { p.PrivacyPolicy(); }); }
+  void RegisterPushUser(int AccountId) override {
+    Call([AccountId](platform::PluginController& p) { p.RegisterPushUser(AccountId); });
+  }
+  void HideBanner() override { Call([](platform::PluginController& p) { p.HideBannerAds(); }); }
 
  private:
   template <class F>

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/common.h"
+#include "net/protocol.h"
 #include "model/global.h"
 #include "model/lobby.h"
 #include "net/net_links.h"

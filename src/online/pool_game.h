@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "net/match_codec.h"
+#include "wire/match_codec.h"
 #include "online/game_logic.h"
 #include "online/pool_client.h"
 #include "online/pool_records.h"

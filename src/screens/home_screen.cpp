@@ -94,6 +94,10 @@ void HomeController::Start() {
   }
   ShowFx();
   if (ISoundManager::Instance) ISoundManager::Instance->PlayMusic(0);
+  if (IPlatformActions::Instance) {
+    IPlatformActions::Instance->RegisterPushUser(lobby.Me.AccountId);
+    IPlatformActions::Instance->HideBanner();
+  }
 }
 
 // ---- IHomeScreen ----

@@ -19,6 +19,9 @@ class IPlatformActions {
   virtual void InviteFBFriends() = 0;
   virtual void Fanpage() = 0;
   virtual void Privacy() = 0;
+  // The push service learns the signed-in account (its id as a decimal string).
+  virtual void RegisterPushUser(int AccountId) = 0;
+  virtual void HideBanner() = 0;
 
   static inline IPlatformActions* Instance = nullptr;
 

@@ -234,11 +234,11 @@ FrameReplayController::FrameReplayController(CPool& pool, physics::FrameRecord f
 FrameReplayController::~FrameReplayController() = default;
 
 void FrameReplayController::Start() {
-  replay_->Begin();
+  if (replay_) replay_->Begin();
 }
 
 void FrameReplayController::FixedUpdate(float) {
-  if (!replay_->Advance() || reported_) return;
+  if (!replay_ || !replay_->Advance() || reported_) return;
   reported_ = true;
   const std::string text = replay_->Matches() ? "Replay finished: the table matches the record"
                                                           : "Replay finished: the table differs from the record";

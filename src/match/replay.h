@@ -65,6 +65,9 @@ class FrameReplayController : public host::Component {
   void Awake() override { SetExecutionOrder(kExecutionOrder); }
   void Start() override;
   void FixedUpdate(float fixedStep) override;
+  // The table may go first: the replay (which restores the table's links) goes with the scene.
+  void OnDestroy() override { replay_.reset(); }
+  bool Alive() const { return replay_ != nullptr; }
   const physics::FrameReplay& Replay() const { return *replay_; }
 
  private:

@@ -93,7 +93,7 @@ void HomeController::Start() {
     ShowPopupConnectFB();
   }
   ShowFx();
-  if (ISoundManager::Instance) ISoundManager::Instance->PlayMusic(0);
+  if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlayMusic(0);
   if (IPlatformActions::Instance) {
     IPlatformActions::Instance->RegisterPushUser(lobby.Me.AccountId);
     IPlatformActions::Instance->HideBanner();

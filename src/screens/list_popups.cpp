@@ -53,22 +53,37 @@ void Finish(ScrollList& list, float pitch, std::size_t n) {
 MatchItemController& MakeMatchItem(host::Object& parent, const std::string& name, host::Vec2 pos, float width) {
   host::Object& card = parent.AddChild(name);
   card.Position = {pos.x, pos.y, 0};
-  MakePicture(card, "Bg", "UI/panel_small", {0, 0}, {width, 108}, {0.85f, 0.9f, 1, 1});
-  const float cardWidth = (width - 260) / 2;
+  // A wide card (a list row) puts everything on one line; a narrow one (the featured match) puts
+  // the players above the viewers and the watch button.
+  const bool wide = width >= 900;
+  const float height = wide ? 108 : 160;
+  MakePicture(card, "Bg", "UI/panel_small", {0, 0}, {width, height}, {0.85f, 0.9f, 1, 1});
+  const float cardWidth = wide ? (width - 300) / 2 : (width - 100) / 2;
+  const float playersY = wide ? 0 : 28;
   host::Object* c = &card;
   for (int i = 0; i < 2; ++i) {
-    float x = (i == 0 ? -1.0f : 1.0f) * (cardWidth / 2 + 70) + (i == 0 ? -40.0f : -40.0f);
-    PlayerInfoController& pl = MakePlayerCard(card, "Player" + std::to_string(i + 1), {x, 0}, ECardStyle::Compact, cardWidth);
+    const float side = i == 0 ? -1.0f : 1.0f;
+    const float x = wide ? side * (cardWidth / 2 + 40) - 80 : side * (cardWidth / 2 + 30);
+    PlayerInfoController& pl =
+        MakePlayerCard(card, "Player" + std::to_string(i + 1), {x, playersY}, ECardStyle::Compact, cardWidth);
     pl.GetObject().HitArea = host::Rect{-cardWidth / 2, -40, cardWidth, 80};
     pl.GetObject().AddButton([c, i] {
       if (auto* m = c->GetComponent<MatchItemController>()) i == 0 ? m->OnButtonPlayer1() : m->OnButtonPlayer2();
     });
   }
-  MakeLabel(card, "Versus", "VS", {-40, 10}, 28, colors::Gold);
-  MakeLabel(card, "TextViewer", "0", {-40, -26}, 18, colors::Muted, host::Align::Center, 80);
-  MakeButton(card, "ButtonWatch", "Watch", {width / 2 - 75, 0}, {130, 56}, "UI/button_green", [c] {
-    if (auto* m = c->GetComponent<MatchItemController>()) m->OnButtonWatch();
-  }, 22);
+  MakeLabel(card, "Versus", "VS", {wide ? -80.0f : 0.0f, playersY + (wide ? 10.0f : 0.0f)}, 28, colors::Gold);
+  if (wide) {
+    MakeLabel(card, "TextViewer", "0", {-80, -26}, 18, colors::Muted, host::Align::Center, 76);
+    MakeButton(card, "ButtonWatch", "Watch", {width / 2 - 80, 0}, {140, 56}, "UI/button_green", [c] {
+      if (auto* m = c->GetComponent<MatchItemController>()) m->OnButtonWatch();
+    }, 22);
+  } else {
+    MakePicture(card, "Line", "UI/bar_back", {0, -24}, {width - 40, 3}, {1, 1, 1, 0.25f});
+    MakeLabel(card, "TextViewer", "0", {-width / 2 + 24, -52}, 20, colors::Muted, host::Align::Left, width / 2);
+    MakeButton(card, "ButtonWatch", "Watch", {width / 2 - 90, -52}, {150, 50}, "UI/button_green", [c] {
+      if (auto* m = c->GetComponent<MatchItemController>()) m->OnButtonWatch();
+    }, 22);
+  }
   return card.AddComponent<MatchItemController>();
 }
 
@@ -165,11 +180,11 @@ void QuestItemController::OnButtonClaim() {
 void QuestItemController::OnButtonDo() {
   const std::string id = QuestId;  // closing the popup may rebuild the rows
   if (id == "InviteFriend" || id == "LikeFanpage") CPacketHandler::Instance().RequestDoQuest(id);
-  if (IHomeScreen::Instance) IHomeScreen::Instance->ClosePopupQuest();
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ClosePopupQuest();
   if (id == "FirstMatch" || id == "Win10") {
     if (BeginRequest()) CPacketHandler::Instance().RequestAutoJoinGame(kAppId);
   } else if (id == "BuyGold") {
-    if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupShop(2);
+    if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupShop(2);
   } else if (id == "InviteFriend") {
     platform_calls::InviteFBFriends();
   } else if (id == "LikeFanpage") {
@@ -244,11 +259,11 @@ PopupMailController& PopupMailController::Create(host::Object& parent) {
 void PopupMailController::Awake() {
   ListPopupBase::Awake();
   if (host::Object* m = GetObject().Find("PopupMessage")) PopupMessage = m->GetComponent<PopupMessageController>();
-  IPopupMail::Instance = this;
+  popupMailLink_.Register(this);
 }
 
 void PopupMailController::OnDestroy() {
-  if (IPopupMail::Instance == this) IPopupMail::Instance = nullptr;
+  popupMailLink_.Reset();
 }
 
 void PopupMailController::UpdateInfo() {
@@ -383,7 +398,7 @@ PopupInviteFriend& PopupInviteFriend::Create(host::Object& parent) {
 
 void PopupInviteFriend::Awake() {
   ListPopupBase::Awake();
-  ReplaceInstance(this);
+  RegisterInstance(this);
   host::Object& o = GetObject();
   if (host::Object* l = o.Find("PanelList/List")) List = l->GetComponent<ScrollList>();
   if (host::Object* l = o.Find("PanelFind/ListFind")) ListFind = l->GetComponent<ScrollList>();

@@ -1,15 +1,16 @@
-#include "net/packet.h"
+#include "wire/packet.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "host/log.h"
-#include "net/common_bytes.h"
-#include "net/text_codec.h"
+#include "wire/bytes.h"
+#include "wire/text_codec.h"
+
+namespace rackmoor::wire {
 
 void CPacket::Create(std::int32_t id) {
   Id = id;
-  Length = CCommon::PACKET_HEADER_LENGTH;
+  Length = PACKET_HEADER_LENGTH;
   BufferLength = 0;
   Pos = 0;
   Overflow = false;
@@ -19,37 +20,40 @@ void CPacket::Create(std::int32_t id) {
 void CPacket::Clear() {
   Id = -1;
   BufferLength = 0;
-  Length = CCommon::PACKET_HEADER_LENGTH;
+  Length = PACKET_HEADER_LENGTH;
   Pos = 0;
   Overflow = false;
   PacketBuffer.fill(0);
 }
 
 bool CPacket::Reserve(int Bytes) {
-  if (!Overflow && Bytes >= 0 && BufferLength >= 0 && BufferLength <= CCommon::MAX_PAYLOAD_LENGTH &&
-      Bytes <= CCommon::MAX_PAYLOAD_LENGTH - BufferLength) {
+  if (!Overflow && Bytes >= 0 && BufferLength >= 0 && BufferLength <= MAX_PAYLOAD_LENGTH &&
+      Bytes <= MAX_PAYLOAD_LENGTH - BufferLength) {
     return true;
   }
-  if (!Overflow) {
-    Overflow = true;
-    host::Log("CPacket overflow: " + CCommon::GetPacketName(Id) + " cannot take " + std::to_string(Bytes) +
-              " more bytes after " + std::to_string(BufferLength));
-  }
+  Overflow = true;  // the sender logs the refused packet once
   return false;
 }
 
 void CPacket::WriteInt(std::int32_t Value) {
   if (!Reserve(4)) return;
-  CCommon::StoreInt(PacketBuffer.data() + BufferLength, Value);
+  StoreInt(PacketBuffer.data() + BufferLength, Value);
   BufferLength += 4;
-  Length = BufferLength + CCommon::PACKET_HEADER_LENGTH;
+  Length = BufferLength + PACKET_HEADER_LENGTH;
+}
+
+void CPacket::WriteByte(std::uint8_t Value) {
+  if (!Reserve(1)) return;
+  PacketBuffer[static_cast<std::size_t>(BufferLength)] = Value;
+  BufferLength += 1;
+  Length = BufferLength + PACKET_HEADER_LENGTH;
 }
 
 void CPacket::WriteDouble(double Value) {
   if (!Reserve(8)) return;
-  CCommon::StoreDouble(PacketBuffer.data() + BufferLength, Value);
+  StoreDouble(PacketBuffer.data() + BufferLength, Value);
   BufferLength += 8;
-  Length = BufferLength + CCommon::PACKET_HEADER_LENGTH;
+  Length = BufferLength + PACKET_HEADER_LENGTH;
 }
 
 void CPacket::WriteFixed(std::string_view Encoded, int MaxLength) {
@@ -59,28 +63,28 @@ void CPacket::WriteFixed(std::string_view Encoded, int MaxLength) {
   const std::size_t n = std::min(Encoded.size(), static_cast<std::size_t>(MaxLength));
   if (n > 0) std::memcpy(out, Encoded.data(), n);
   BufferLength += MaxLength;
-  Length = BufferLength + CCommon::PACKET_HEADER_LENGTH;
+  Length = BufferLength + PACKET_HEADER_LENGTH;
 }
 
-void CPacket::WriteString(std::string_view Value, int MaxLength) { WriteFixed(CCommon::EncodeAscii(Value), MaxLength); }
+void CPacket::WriteString(std::string_view Value, int MaxLength) { WriteFixed(EncodeAscii(Value), MaxLength); }
 
 void CPacket::WriteStringUTF(std::string_view Value, int MaxLength) {
-  WriteFixed(CCommon::DecodeUtf8Lossy(Value), MaxLength);
+  WriteFixed(DecodeUtf8Lossy(Value), MaxLength);
 }
 
 void CPacket::WriteStringVariable(std::string_view Value) {
-  const std::string encoded = CCommon::EncodeAscii(Value);
-  if (encoded.size() >= static_cast<std::size_t>(CCommon::MAX_PAYLOAD_LENGTH)) {
-    Reserve(CCommon::MAX_PAYLOAD_LENGTH + 1);  // cannot fit: flag it
+  const std::string encoded = EncodeAscii(Value);
+  if (encoded.size() >= static_cast<std::size_t>(MAX_PAYLOAD_LENGTH)) {
+    Reserve(MAX_PAYLOAD_LENGTH + 1);  // cannot fit: flag it
     return;
   }
   WriteFixed(encoded, static_cast<int>(encoded.size()) + 1);
 }
 
 void CPacket::WriteStringUTFVariable(std::string_view Value) {
-  const std::string encoded = CCommon::DecodeUtf8Lossy(Value);
-  if (encoded.size() >= static_cast<std::size_t>(CCommon::MAX_PAYLOAD_LENGTH)) {
-    Reserve(CCommon::MAX_PAYLOAD_LENGTH + 1);
+  const std::string encoded = DecodeUtf8Lossy(Value);
+  if (encoded.size() >= static_cast<std::size_t>(MAX_PAYLOAD_LENGTH)) {
+    Reserve(MAX_PAYLOAD_LENGTH + 1);
     return;
   }
   WriteFixed(encoded, static_cast<int>(encoded.size()) + 1);
@@ -93,14 +97,14 @@ std::uint8_t CPacket::ByteAt(std::int64_t Index) const {
 
 void CPacket::Advance(int Bytes) {
   const std::int64_t next = static_cast<std::int64_t>(Pos) + std::max(Bytes, 0);
-  Pos = static_cast<std::int32_t>(std::min<std::int64_t>(next, CCommon::MAX_BUFFER_LENGTH));
+  Pos = static_cast<std::int32_t>(std::min<std::int64_t>(next, MAX_BUFFER_LENGTH));
 }
 
 std::int32_t CPacket::ReadInt() {
   std::uint8_t b[4];
   for (int i = 0; i < 4; ++i) b[i] = ByteAt(static_cast<std::int64_t>(Pos) + i);
   Advance(4);
-  return CCommon::LoadInt(b);
+  return LoadInt(b);
 }
 
 int CPacket::ReadByte() {
@@ -113,24 +117,24 @@ double CPacket::ReadDouble() {
   std::uint8_t b[8];
   for (int i = 0; i < 8; ++i) b[i] = ByteAt(static_cast<std::int64_t>(Pos) + i);
   Advance(8);
-  return CCommon::LoadDouble(b);
+  return LoadDouble(b);
 }
 
 std::string CPacket::ReadString(int MaxLength) {
   const int width = std::max(MaxLength, 0);
   // Only bytes inside the buffer can be non-zero; a zero ends the text anyway.
-  const std::int64_t begin = std::clamp<std::int64_t>(Pos, 0, CCommon::MAX_BUFFER_LENGTH);
-  const std::int64_t end = std::clamp<std::int64_t>(static_cast<std::int64_t>(Pos) + width, 0, CCommon::MAX_BUFFER_LENGTH);
+  const std::int64_t begin = std::clamp<std::int64_t>(Pos, 0, MAX_BUFFER_LENGTH);
+  const std::int64_t end = std::clamp<std::int64_t>(static_cast<std::int64_t>(Pos) + width, 0, MAX_BUFFER_LENGTH);
   Advance(width);
   if (end <= begin) return {};
   const std::uint8_t* first = PacketBuffer.data() + begin;
   const std::uint8_t* last = PacketBuffer.data() + end;
   const std::uint8_t* zero = std::find(first, last, std::uint8_t{0});
-  return CCommon::DecodeUtf8Lossy(std::span<const std::uint8_t>(first, static_cast<std::size_t>(zero - first)));
+  return DecodeUtf8Lossy(std::span<const std::uint8_t>(first, static_cast<std::size_t>(zero - first)));
 }
 
 std::string CPacket::ReadStringVariable() {
-  const std::int64_t payloadEnd = std::clamp<std::int64_t>(BufferLength, 0, CCommon::MAX_BUFFER_LENGTH);
+  const std::int64_t payloadEnd = std::clamp<std::int64_t>(BufferLength, 0, MAX_BUFFER_LENGTH);
   const std::int64_t width = payloadEnd - Pos;
   if (Pos < 0 || width <= 0) return {};
   return ReadString(static_cast<int>(width));
@@ -153,35 +157,37 @@ std::string CPacket::ReadStringAt(int pos, int MaxLength) {
 
 int CPacket::ClampCount(std::int64_t Count, int MinRecordBytes) const {
   if (Count <= 0) return 0;
-  const std::int64_t left = CCommon::MAX_BUFFER_LENGTH - std::clamp<std::int64_t>(Pos, 0, CCommon::MAX_BUFFER_LENGTH);
+  const std::int64_t left = MAX_BUFFER_LENGTH - std::clamp<std::int64_t>(Pos, 0, MAX_BUFFER_LENGTH);
   const std::int64_t size = std::max(MinRecordBytes, 1);
   const std::int64_t fits = (left + size - 1) / size;
   return static_cast<int>(std::min(Count, fits));
 }
 
 bool CPacket::IsSendable() const {
-  return !Overflow && BufferLength >= 0 && BufferLength <= CCommon::MAX_PAYLOAD_LENGTH &&
-         Length == BufferLength + CCommon::PACKET_HEADER_LENGTH;
+  return !Overflow && BufferLength >= 0 && BufferLength <= MAX_PAYLOAD_LENGTH &&
+         Length == BufferLength + PACKET_HEADER_LENGTH;
 }
 
 std::vector<std::uint8_t> CPacket::ToFrame() const {
   if (!IsSendable()) return {};
   std::vector<std::uint8_t> frame(static_cast<std::size_t>(Length));
-  CCommon::StoreInt(frame.data(), Length);
-  CCommon::StoreInt(frame.data() + 4, Id);
-  std::memcpy(frame.data() + CCommon::PACKET_HEADER_LENGTH, PacketBuffer.data(), static_cast<std::size_t>(BufferLength));
+  StoreInt(frame.data(), Length);
+  StoreInt(frame.data() + 4, Id);
+  std::memcpy(frame.data() + PACKET_HEADER_LENGTH, PacketBuffer.data(), static_cast<std::size_t>(BufferLength));
   return frame;
 }
 
 bool CPacket::SetReceived(std::int32_t FrameLength, std::int32_t id, std::span<const std::uint8_t> Payload) {
   Clear();
-  if (FrameLength < CCommon::PACKET_HEADER_LENGTH || FrameLength > CCommon::MAX_BUFFER_LENGTH ||
-      Payload.size() != static_cast<std::size_t>(FrameLength - CCommon::PACKET_HEADER_LENGTH)) {
+  if (FrameLength < PACKET_HEADER_LENGTH || FrameLength > MAX_BUFFER_LENGTH ||
+      Payload.size() != static_cast<std::size_t>(FrameLength - PACKET_HEADER_LENGTH)) {
     return false;
   }
   Id = id;
   Length = FrameLength;
-  BufferLength = FrameLength - CCommon::PACKET_HEADER_LENGTH;
+  BufferLength = FrameLength - PACKET_HEADER_LENGTH;
   if (!Payload.empty()) std::memcpy(PacketBuffer.data(), Payload.data(), Payload.size());
   return true;
 }
+
+}  // namespace rackmoor::wire

@@ -1,6 +1,6 @@
-#include "net/text_codec.h"
+#include "wire/text_codec.h"
 
-namespace CCommon {
+namespace rackmoor::wire {
 
 namespace {
 
@@ -101,4 +101,4 @@ std::size_t CountCharacters(std::string_view Utf8) {
   return count;
 }
 
-}  // namespace CCommon
+}  // namespace rackmoor::wire

@@ -1,9 +1,11 @@
-#include "net/framer.h"
+#include "wire/framer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "net/common_bytes.h"
+#include "wire/bytes.h"
+
+namespace rackmoor::wire {
 
 void CPacketFramer::Compact() {
   if (Start == 0) return;
@@ -32,17 +34,17 @@ CPacketFramer::EResult CPacketFramer::GetPacketFromBuffer(CPacket& Packet) {
   if (IsError) return EResult::Error;
   const std::size_t have = End - Start;
   if (have < 4) return EResult::None;
-  const std::int32_t length = CCommon::LoadInt(Buffer.data() + Start);
+  const std::int32_t length = LoadInt(Buffer.data() + Start);
   // Checked before waiting for the rest, so a bad length never leaves the buffer stuck full.
-  if (length < CCommon::PACKET_HEADER_LENGTH || length > CCommon::MAX_BUFFER_LENGTH) {
+  if (length < PACKET_HEADER_LENGTH || length > MAX_BUFFER_LENGTH) {
     IsError = true;
     return EResult::Error;
   }
   if (have < static_cast<std::size_t>(length)) return EResult::None;
-  const std::int32_t id = CCommon::LoadInt(Buffer.data() + Start + 4);
-  const std::uint8_t* payload = Buffer.data() + Start + CCommon::PACKET_HEADER_LENGTH;
+  const std::int32_t id = LoadInt(Buffer.data() + Start + 4);
+  const std::uint8_t* payload = Buffer.data() + Start + PACKET_HEADER_LENGTH;
   Packet.SetReceived(length, id,
-                     std::span<const std::uint8_t>(payload, static_cast<std::size_t>(length - CCommon::PACKET_HEADER_LENGTH)));
+                     std::span<const std::uint8_t>(payload, static_cast<std::size_t>(length - PACKET_HEADER_LENGTH)));
   Start += static_cast<std::size_t>(length);
   if (Start == End) Start = End = 0;
   return EResult::Packet;
@@ -70,3 +72,5 @@ void CPacketFramer::Reset() {
   Start = End = 0;
   IsError = false;
 }
+
+}  // namespace rackmoor::wire

@@ -22,9 +22,9 @@ set(allowed_receipts receipts)
 set(allowed_platform platform receipts net model physics host)
 set(allowed_match match screens rules controls bot online popups net wire model physics host art)
 set(allowed_referee referee rules bot physics wire)
-# The game server links the wire format, the referee (rules, bot, physics) and its own code only:
-# no display, audio or engine.
-set(allowed_server server referee rules bot physics wire)
+# The game server links the wire format, the referee (rules, bot, physics), the store receipts and
+# its own code only: no display, audio or engine.
+set(allowed_server server referee rules bot physics receipts wire)
 set(allowed_app app match screens rules platform popups online net controls bot model physics host art)
 
 file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SRC}" "${SRC}/*")

@@ -91,6 +91,29 @@ TEST_F(ServerProcessTest, BadOptionsAndConfigFailWithAReason) {
   }
 }
 
+// scripts/play with nothing configured: a local server starts, the game signs in against it, and
+// the server is gone when the game ends.
+TEST_F(ServerProcessTest, PlayScriptStartsALocalServerAndStopsItWithTheGame) {
+  testsupport::EnvVars vars = testsupport::XdgHome(Home);
+  vars.emplace_back("DBUS_SESSION_BUS_ADDRESS", "");
+  vars.emplace_back("RACKMOOR_PLAY_SKIP_BUILD", "1");
+  vars.emplace_back("RACKMOOR_BUILD_DIR", RACKMOOR_BINARY_DIR);
+  vars.emplace_back("RACKMOOR_SERVER", "");
+  ChildProcess play({std::string(RACKMOOR_SOURCE_DIR) + "/scripts/play", "--headless", "--trace-ui", "--quit-after", "3"},
+                    vars, Tmp.Path(), "play");
+  ASSERT_TRUE(play.Ok());
+  EXPECT_TRUE(play.WaitFor("UI scene Home", std::chrono::milliseconds(30000))) << play.Err();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!play.Exited() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(play.Stop(), 0) << play.Err();
+  const std::string out = testsupport::ReadFile(Home / "state/rackmoor-server/play-server.out");
+  const int port = ListeningPort(out);
+  ASSERT_GT(port, 0) << out;
+  WireClient probe(port);
+  EXPECT_FALSE(probe.Ok()) << "the local server outlived the game";
+  EXPECT_TRUE(std::filesystem::exists(Home / "data/rackmoor-server/rackmoor.db"));
+}
+
 TEST_F(ServerProcessTest, LoadToolJourneyPassesItsCheck) {
   auto server = StartServer("server", {"--config", std::string(RACKMOOR_DATA_DIR) + "/server.json"});
   const int port = ListeningPort(server->Out());

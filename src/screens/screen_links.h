@@ -6,6 +6,8 @@
 #pragma once
 #include <string>
 
+#include "core/link.h"
+
 namespace screens {
 
 class IPlatformActions {
@@ -19,8 +21,11 @@ class IPlatformActions {
   virtual void InviteFBFriends() = 0;
   virtual void Fanpage() = 0;
   virtual void Privacy() = 0;
+  // The push service learns the signed-in account (its id as a decimal string).
+  virtual void RegisterPushUser(int AccountId) = 0;
+  virtual void HideBanner() = 0;
 
-  static inline IPlatformActions* Instance = nullptr;
+  static inline core::Slot<IPlatformActions> Instance;
 
  protected:
   virtual ~IPlatformActions() = default;
@@ -37,7 +42,7 @@ class ISoundSettings {
   virtual void SetVibrate(int Value) = 0;
   virtual void Vibrate() = 0;
 
-  static inline ISoundSettings* Instance = nullptr;
+  static inline core::Slot<ISoundSettings> Instance;
 
  protected:
   virtual ~ISoundSettings() = default;

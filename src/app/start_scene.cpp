@@ -85,6 +85,7 @@ class SoundSettingsLink final : public screens::ISoundSettings {
 };
 
 SoundSettingsLink g_soundSettings;
+core::Registration<screens::ISoundSettings> g_soundSettingsLink;
 
 // The platform services, for the screens' social, video, store and page buttons.
 class PlatformActionsLink final : public screens::IPlatformActions {
@@ -127,13 +128,14 @@ class PlatformActionsLink final : public screens::IPlatformActions {
 };
 
 PlatformActionsLink g_platformActions;
+core::Registration<screens::IPlatformActions> g_platformActionsLink;
 
 }  // namespace
 
 void RequestQuit() { g_quit = 1; }
 
 void Bootstrap::Awake() {
-  if (!ClaimInstance(this)) {
+  if (!TryRegisterInstance(this)) {
     GetObject().Destroy();  // the start scene entered again: the first one stays
     return;
   }
@@ -203,8 +205,10 @@ void RegisterScenes(host::Engine& engine, const Options& options) {
   match::InstallReplayLink();
   std::string firstScene = PrepareMode(options);
   engine.RegisterScene(kStartScene, {{}, [options, firstScene](host::Scene& s) { BuildStart(s, options, firstScene); }});
-  screens::ISoundSettings::Instance = &g_soundSettings;
-  screens::IPlatformActions::Instance = &g_platformActions;
+  // Process-wide adapters over the sound manager and the platform facade (each engine re-registers
+  // the same ones).
+  g_soundSettingsLink.Register(&g_soundSettings);
+  g_platformActionsLink.Register(&g_platformActions);
   engine.RegisterScene("Home", {{"SfxButton"}, screens::BuildHome});
   match::GameSceneOptions game;
   if (!options.DataDir.empty()) game.TableLayoutPath = options.DataDir + "/table_layout.txt";

@@ -128,7 +128,7 @@ CPacketHandler::EDispatch CPacketHandler::Dispatch(CPacket& Packet) {
     return EDispatch::Handled;
   }
   if (IsIgnored(Packet.Id)) return EDispatch::Ignored;
-  if (IMatchLink* match = IMatchLink::Instance) {
+  if (net::IMatchLink* match = net::IMatchLink::Instance) {
     bool taken = false;
     try {
       taken = match->Receive(Packet);

@@ -8,7 +8,6 @@
 #include "physics/common_geometry.h"
 #include "physics/pool.h"
 
-CGuide* CGuide::Instance = nullptr;
 
 namespace {
 constexpr double kFar = 1000.0;
@@ -23,13 +22,6 @@ double CcwAngle(const CVector3& v) { return -CVector3::SignedAngle(v, CVector3::
 bool Finite(const CVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 }  // namespace
 
-CGuide::CGuide() {
-  if (!Instance) Instance = this;
-}
-
-CGuide::~CGuide() {
-  if (Instance == this) Instance = nullptr;
-}
 
 void CGuide::Show() {
   Active = true;

@@ -7,7 +7,6 @@
 #include "physics/common_geometry.h"
 #include "physics/integration.h"
 
-CPool* CPool::Instance = nullptr;
 
 CPool::CPool(const TableLayout& layout, int ballCount) {
   const int n = std::clamp(ballCount, BALL_COUNT, MAX_BALL_COUNT);
@@ -44,9 +43,7 @@ CPool::CPool(const TableLayout& layout, int ballCount) {
   BuildDerivedGeometry();
 }
 
-CPool::~CPool() {
-  if (Instance == this) Instance = nullptr;
-}
+CPool::~CPool() = default;
 
 void CPool::Start() {
   if (PoolMode == EPoolMode::Replay) {

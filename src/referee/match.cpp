@@ -4,11 +4,12 @@
 #include <chrono>
 #include <cmath>
 
-#include "net/protocol.h"
+#include "wire/protocol.h"
 
 namespace referee {
 
-using namespace CPoolGameIds;
+using namespace rackmoor::wire::pool;
+namespace CCommon = rackmoor::wire;
 
 namespace {
 

@@ -14,13 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "net/match_codec.h"
-#include "net/packet.h"
+#include "wire/match_codec.h"
+#include "wire/packet.h"
 #include "physics/table_layout.h"
 #include "rules/eight_ball.h"
 #include "rules/shot_table.h"
 
 namespace referee {
+
+using CPacket = rackmoor::wire::CPacket;
 
 // A player as the table needs to know it (filled from the account at sign-in).
 struct CPlayerInfo {

@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "bot/bot.h"
-#include "net/protocol.h"
+#include "wire/protocol.h"
 
 namespace referee {
 
-using namespace CPoolGameIds;
+using namespace rackmoor::wire::pool;
+namespace CCommon = rackmoor::wire;
 
 matchwire::CStrike PlanStrike(CPool& Pool, int Group) {
   CBot bot(&Pool, nullptr);

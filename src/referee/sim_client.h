@@ -8,12 +8,14 @@
 #include <functional>
 #include <vector>
 
-#include "net/match_codec.h"
-#include "net/packet.h"
+#include "wire/match_codec.h"
+#include "wire/packet.h"
 #include "physics/table_layout.h"
 #include "rules/shot_table.h"
 
 namespace referee {
+
+using CPacket = rackmoor::wire::CPacket;
 
 // The bot's stroke for a seat of this group on this table (direction from the planner, a
 // medium-power impulse within any cue's reach).

@@ -62,7 +62,7 @@ bool BeginRequest() {
 namespace platform_calls {
 void ConnectFB() {
   if (IPlatformActions::Instance) IPlatformActions::Instance->ConnectFB();
-  else if (INetPlatform::Instance) INetPlatform::Instance->ConnectFB();
+  else if (net::INetPlatform::Instance) net::INetPlatform::Instance->ConnectFB();
   else NotHere("Social login");
 }
 void DisconnectFB() {
@@ -119,7 +119,7 @@ PopupConnectFBController& PopupConnectFBController::Create(host::Object& parent)
 
 void PopupConnectFBController::Awake() {
   PopupController::Awake();
-  ReplaceInstance(this);
+  RegisterInstance(this);
 }
 
 void PopupConnectFBController::OnButtonConnectFB() {
@@ -151,11 +151,11 @@ void PopupCoinFreeController::Awake() {
   PopupController::Awake();
   TextFree = GetObject().Find("TextFree");
   BgRed = GetObject().Find("BgRed");
-  IPopupCoinFree::Instance = this;
+  popupCoinFreeLink_.Register(this);
 }
 
 void PopupCoinFreeController::OnDestroy() {
-  if (IPopupCoinFree::Instance == this) IPopupCoinFree::Instance = nullptr;
+  popupCoinFreeLink_.Reset();
 }
 
 void PopupCoinFreeController::OnButtonPack1() {
@@ -185,7 +185,7 @@ void PopupGoldOutController::OnButtonWatch() {
 }
 
 void PopupGoldOutController::OnButtonShop() {
-  if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupShop(2);
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupShop(2);
 }
 
 // ---- Gold packs ----
@@ -392,7 +392,7 @@ PopupInvitationController& PopupInvitationController::Create(host::Object& paren
 
 void PopupInvitationController::Awake() {
   PopupController::Awake();
-  ReplaceInstance(this);
+  RegisterInstance(this);
   Text = GetObject().Find("Text");
   if (host::Object* c = GetObject().Find("PlayerInfo")) PlayerInfo = c->GetComponent<PlayerInfoController>();
 }

@@ -180,11 +180,11 @@ void QuestItemController::OnButtonClaim() {
 void QuestItemController::OnButtonDo() {
   const std::string id = QuestId;  // closing the popup may rebuild the rows
   if (id == "InviteFriend" || id == "LikeFanpage") CPacketHandler::Instance().RequestDoQuest(id);
-  if (IHomeScreen::Instance) IHomeScreen::Instance->ClosePopupQuest();
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ClosePopupQuest();
   if (id == "FirstMatch" || id == "Win10") {
     if (BeginRequest()) CPacketHandler::Instance().RequestAutoJoinGame(kAppId);
   } else if (id == "BuyGold") {
-    if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupShop(2);
+    if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupShop(2);
   } else if (id == "InviteFriend") {
     platform_calls::InviteFBFriends();
   } else if (id == "LikeFanpage") {
@@ -259,11 +259,11 @@ PopupMailController& PopupMailController::Create(host::Object& parent) {
 void PopupMailController::Awake() {
   ListPopupBase::Awake();
   if (host::Object* m = GetObject().Find("PopupMessage")) PopupMessage = m->GetComponent<PopupMessageController>();
-  IPopupMail::Instance = this;
+  popupMailLink_.Register(this);
 }
 
 void PopupMailController::OnDestroy() {
-  if (IPopupMail::Instance == this) IPopupMail::Instance = nullptr;
+  popupMailLink_.Reset();
 }
 
 void PopupMailController::UpdateInfo() {
@@ -398,7 +398,7 @@ PopupInviteFriend& PopupInviteFriend::Create(host::Object& parent) {
 
 void PopupInviteFriend::Awake() {
   ListPopupBase::Awake();
-  ReplaceInstance(this);
+  RegisterInstance(this);
   host::Object& o = GetObject();
   if (host::Object* l = o.Find("PanelList/List")) List = l->GetComponent<ScrollList>();
   if (host::Object* l = o.Find("PanelFind/ListFind")) ListFind = l->GetComponent<ScrollList>();

@@ -6,6 +6,8 @@
 #pragma once
 #include <string>
 
+#include "core/link.h"
+
 namespace screens {
 
 class IPlatformActions {
@@ -24,7 +26,7 @@ class IPlatformActions {
   virtual void RegisterPushUser(int AccountId) = 0;
   virtual void HideBanner() = 0;
 
-  static inline IPlatformActions* Instance = nullptr;
+  static inline core::Slot<IPlatformActions> Instance;
 
  protected:
   virtual ~IPlatformActions() = default;
@@ -41,7 +43,7 @@ class ISoundSettings {
   virtual void SetVibrate(int Value) = 0;
   virtual void Vibrate() = 0;
 
-  static inline ISoundSettings* Instance = nullptr;
+  static inline core::Slot<ISoundSettings> Instance;
 
  protected:
   virtual ~ISoundSettings() = default;

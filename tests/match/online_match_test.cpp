@@ -8,7 +8,7 @@
 #include "game_rig.h"
 #include "match/matching_controller.h"
 #include "model/lobby.h"
-#include "net/match_codec.h"
+#include "wire/match_codec.h"
 #include "net/packet_handler.h"
 #include "net/protocol.h"
 #include "controls/cue_config.h"

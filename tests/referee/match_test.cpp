@@ -7,7 +7,9 @@
 
 namespace {
 
-using namespace CPoolGameIds;
+using namespace rackmoor::wire::pool;
+using tablerig::CPacket;
+namespace CCommon = rackmoor::wire;
 using tablerig::Rig;
 
 double TotalGold(const Rig& rig) {

@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "net/protocol.h"
+#include "wire/protocol.h"
 #include "physics/table_layout.h"
 #include "referee/match.h"
 #include "referee/sim_client.h"
 
 namespace tablerig {
+
+using CPacket = rackmoor::wire::CPacket;
+namespace CCommon = rackmoor::wire;
 
 inline const TableLayout& Layout() {
   static const TableLayout layout = [] {

@@ -1,13 +1,13 @@
-#include "net/match_codec.h"
+#include "wire/match_codec.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "net/protocol.h"
+#include "wire/protocol.h"
 
-namespace matchwire {
+namespace rackmoor::wire::match {
 
-using namespace CPoolGameIds;
+using namespace rackmoor::wire::pool;
 
 namespace {
 
@@ -330,7 +330,7 @@ CGameResult ReadGameResult(CPacket& p) {
 }
 
 CPacket WriteGameData(const CGameData& d) {
-  CPacket p(CCommon::MT_GAME_DATA);
+  CPacket p(rackmoor::wire::MT_GAME_DATA);
   WriteBalls(p, d.Balls);
   p.WriteInt(d.RestoreBall0);
   WriteIds(p, d.Dropped);
@@ -431,4 +431,4 @@ bool ReadAim(CPacket& p, CAim& out) {
   }
 }
 
-}  // namespace matchwire
+}  // namespace rackmoor::wire::match

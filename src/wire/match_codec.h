@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "net/packet.h"
+#include "wire/packet.h"
 
-namespace matchwire {
+namespace rackmoor::wire::match {
 
 constexpr int BALL_COUNT = 16;
 constexpr int FOUL_TEXT_LENGTH = 200;
@@ -200,4 +200,7 @@ struct CAim {
 // Reads any of 712 to 715 by the packet's id; false when a value is not finite.
 bool ReadAim(CPacket& p, CAim& out);
 
-}  // namespace matchwire
+}  // namespace rackmoor::wire::match
+
+// The client and the referee call it by this name.
+namespace matchwire = rackmoor::wire::match;

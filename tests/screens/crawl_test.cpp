@@ -226,7 +226,7 @@ class CrawlTest : public ::testing::Test {
 
   void ReturnHome() {
     if (Scene() == "Home") return;
-    if (ISceneLoader::Instance) ISceneLoader::Instance->LoadScene("Home");
+    if (model::ISceneLoader::Instance) model::ISceneLoader::Instance->LoadScene("Home");
     ASSERT_TRUE(RunUntil([&] { return Scene() == "Home"; })) << "no way back home";
     Settle();
   }

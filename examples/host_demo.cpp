@@ -1,18 +1,62 @@
 // A small tour of the engine host: one scene with a label, a picture moving along a named path,
 // a button that plays a sound and opens a panel with the open/close tween, a radial timer ring,
-// and the back button. Run it in a window, or with --screenshot FILE (no display needed).
+// and the back button. Run it in a window, or with --screenshot FILE (no display needed). Its one
+// picture and one clip come from its own small asset source: the host knows no game art.
 //
 //   build/examples/host_demo
 //   build/examples/host_demo --screenshot demo.png
+#include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/host.h"
 #include "host/sdl/sdl_backend.h"
 
 namespace {
+
+// A shaded orange disc ("ball_8") and a short falling tone ("SfxButton").
+class DemoAssets final : public host::AssetSource {
+ public:
+  Kind KindOf(std::string_view name) const override {
+    if (name == "ball_8") return Kind::Picture;
+    if (name == "SfxButton") return Kind::Clip;
+    return Kind::Unknown;
+  }
+  bool MakePicture(std::string_view name, host::PictureBytes& out) const override {
+    if (name != "ball_8") return false;
+    const int n = 64;
+    out.Width = out.Height = n;
+    out.Rgba.assign(static_cast<std::size_t>(n) * n * 4, 0);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+        const float r2 = dx * dx + dy * dy;
+        if (r2 > 1) continue;
+        const float light = 0.55f + 0.45f * std::sqrt(1 - r2) - 0.2f * (dx + dy);
+        std::uint8_t* p = &out.Rgba[static_cast<std::size_t>(y * n + x) * 4];
+        p[0] = static_cast<std::uint8_t>(std::fmin(255.0f, 250 * light));
+        p[1] = static_cast<std::uint8_t>(std::fmin(255.0f, 130 * light));
+        p[2] = static_cast<std::uint8_t>(std::fmin(255.0f, 30 * light));
+        p[3] = 255;
+      }
+    return true;
+  }
+  bool MakeClip(std::string_view name, host::ClipSamples& out) const override {
+    if (name != "SfxButton") return false;
+    const int count = out.SampleRate / 10;
+    out.Samples.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const float t = static_cast<float>(i) / out.SampleRate, fade = 1 - static_cast<float>(i) / count;
+      out.Samples[static_cast<std::size_t>(i)] =
+          static_cast<std::int16_t>(9000 * fade * std::sin(2 * 3.14159265f * (880 - 2000 * t) * t));
+    }
+    return true;
+  }
+};
 
 // A component: the ring empties once every four seconds (an image with radial fill).
 struct TimerRing : host::Component {
@@ -117,6 +161,7 @@ int main(int argc, char** argv) {
   if (!headless) backend = host::sdl::MakeSdlBackend(options);
   if (!backend && !options.ScreenshotFile.empty()) return 1;
   host::Engine engine({}, std::move(backend));
+  engine.SetAssets(std::make_shared<DemoAssets>());
   engine.RegisterScene("Demo", {{"ball_8", "SfxButton"}, BuildDemo});
   engine.Start("Demo");
   if (headless) {

@@ -78,7 +78,7 @@ std::string Run(const Config& config) {
   if (!engine.Start("Game")) return "{\"error\":\"the game scene did not start\"}";
   engine.Advance(kMinFrame);
   GameController* gc = GameController::Instance;
-  auto* table = match::PoolTable::Instance;
+  auto* table = match::PoolTable::Instance.Get();
   if (!gc || !table || !gc->Bot) return "{\"error\":\"the game scene has no match controller\"}";
   CPool& pool = table->Pool();
   gc->Rules.BotPlaysEverySeat = true;

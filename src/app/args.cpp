@@ -114,6 +114,7 @@ void AddStandardOptions(ArgParser& parser, Options& o) {
                     return true;
                   });
   parser.AddFlag("--trace-ui", "log scene loads, popups and sounds", [&o] { o.TraceUi = true; });
+  parser.AddFlag("--autoplay", "play online matches unattended, one after another", [&o] { o.Autoplay = true; });
   parser.AddValue("--mode", "NAME", "start in a mode: single1 single2 arcade online tutorial training replay",
                   [&o](std::string_view v) {
                     std::string lower;
@@ -143,6 +144,7 @@ void AddStandardOptions(ArgParser& parser, Options& o) {
                   [&o](std::string_view v) {
                     if (v.empty()) return false;
                     o.ReplayFile = std::string(v);
+                    o.Mode = "replay";
                     return true;
                   });
   parser.AddValue("--quit-after", "SECONDS", "quit after this much game time",

@@ -10,11 +10,16 @@
 #include "app/splash_controller.h"
 #include "host/host.h"
 #include "match/game_scene.h"
+#include "match/replay.h"
 #include "model/global.h"
+#include "app/autoplay.h"
 #include "online/net_link.h"
 #include "online/pool_game.h"
 #include "platform/plugin_controller.h"
 #include "popups/popup_manager.h"
+#include "screens/home_screen.h"
+#include "screens/map_screen.h"
+#include "screens/screen_links.h"
 
 namespace app {
 
@@ -46,6 +51,7 @@ void BuildStart(host::Scene& s, const Options& options, const std::string& first
   if (auto providers = platform::MakeProviders(options.Providers))
     platform::PluginController::Create(s.World(), std::move(*providers));
   if (!signIn) return;
+  if (options.Autoplay) s.World().AddChild("AutoPlayer").AddComponent<AutoPlayer>();
   // The sign-in: the scene loader and the start-up controller live for the process.
   BarLoadingController& bar = BarLoadingController::Create(s.Canvas());
   auto& startup = s.Canvas().AddChild("SplashController");
@@ -58,43 +64,60 @@ void BuildStart(host::Scene& s, const Options& options, const std::string& first
   }
 }
 
-void BuildHome(host::Scene& s) {
-  auto& bg = s.Canvas().AddChild("Background");
-  auto& pic = bg.AddPicture();
-  pic.Size = {1280, 720};
-  pic.Tint = {0.06f, 0.32f, 0.2f, 1};
+// The sound manager's stored settings, for the settings popups.
+class SoundSettingsLink final : public screens::ISoundSettings {
+ public:
+  float MusicVolume() override { return SoundManager::Instance ? SoundManager::Instance->MusicVolume : 0; }
+  float SoundVolume() override { return SoundManager::Instance ? SoundManager::Instance->SoundVolume : 0; }
+  int VibrateVolume() override { return SoundManager::Instance ? SoundManager::Instance->VibrateVolume : 0; }
+  void SetVolumeMusic(float v) override {
+    if (SoundManager::Instance) SoundManager::Instance->SetVolumeMusic(v);
+  }
+  void SetVolumeSound(float v) override {
+    if (SoundManager::Instance) SoundManager::Instance->SetVolumeSound(v);
+  }
+  void SetVibrate(int v) override {
+    if (SoundManager::Instance) SoundManager::Instance->SetVibrate(v);
+  }
+  void Vibrate() override {
+    if (SoundManager::Instance) SoundManager::Instance->Vibrate();
+  }
+};
 
-  auto& title = s.Canvas().AddChild("Title");
-  title.Position = {0, 160, 0};
-  auto& tl = title.AddLabel("Rackmoor");
-  tl.FontSize = 96;
-  tl.Tint = {1, 0.92f, 0.6f, 1};
+SoundSettingsLink g_soundSettings;
+core::Registration<screens::ISoundSettings> g_soundSettingsLink;
 
-  auto& status = s.Canvas().AddChild("Status");
-  status.Position = {0, -150, 0};
-  status.AddLabel("").FontSize = 26;
+// The platform services, for the screens' social, video, store and page buttons.
+class PlatformActionsLink final : public screens::IPlatformActions {
+ public:
+  void ConnectFB() override { Call([](platform::PluginController& p) { p.ConnectFB(); }); }
+  void DisconnectFB() override { Call([](platform::PluginController& p) { p.DisconnectFB(); }); }
+  void XemVideo() override { Call([](platform::PluginController& p) { p.XemVideo(); }); }
+  void Purchase(int Pack) override { Call([Pack](platform::PluginController& p) { p.Purchase(Pack); }); }
+  void InviteFBFriends() override { Call([](platform::PluginController& p) { p.InviteFBFriends(); }); }
+  void Fanpage() override { Call([](platform::PluginController& p) { p.Fanpage(); }); }
+  void Privacy() override { Call([](platform::PluginController& p) { p.PrivacyPolicy(); }); }
+  void RegisterPushUser(int AccountId) override {
+    Call([AccountId](platform::PluginController& p) { p.RegisterPushUser(AccountId); });
+  }
+  void HideBanner() override { Call([](platform::PluginController& p) { p.HideBannerAds(); }); }
 
-  auto& play = s.Canvas().AddChild("ButtonPlay");
-  play.Position = {0, -40, 0};
-  auto& bp = play.AddPicture();
-  bp.Size = {320, 90};
-  bp.Tint = {0.95f, 0.7f, 0.2f, 1};
-  auto& caption = play.AddChild("Text");
-  caption.AddLabel("Play").FontSize = 40;
-  host::Object* statusObj = &status;
-  play.AddButton([statusObj] {
-    host::PlayClip("SfxButton", 0.5f);
-    statusObj->GetLabel()->Text = "The table opens in the next version.";
-    host::TracePopup("Notice", statusObj->GetLabel()->Text);
-  });
-}
+ private:
+  template <class F>
+  static void Call(F f) {
+    if (platform::PluginController::Instance) f(*platform::PluginController::Instance);
+  }
+};
+
+PlatformActionsLink g_platformActions;
+core::Registration<screens::IPlatformActions> g_platformActionsLink;
 
 }  // namespace
 
 void RequestQuit() { g_quit = 1; }
 
 void Bootstrap::Awake() {
-  if (!ClaimInstance(this)) {
+  if (!TryRegisterInstance(this)) {
     GetObject().Destroy();  // the start scene entered again: the first one stays
     return;
   }
@@ -133,20 +156,46 @@ std::string PrepareMode(const Options& options) {
     CGlobal::GameLogic.reset();
     return "Game";
   }
+  if (options.Mode == "replay") {
+    if (match::HasPendingReplay()) {
+      CGlobal::PoolMode = EPoolMode::Replay;
+      CGlobal::GameLogic.reset();
+      return "Game";
+    }
+    host::Log("Mode replay needs a recording: give --replay FILE; starting at Home");
+    return "Home";
+  }
   host::Log("Mode " + options.Mode + " cannot be started from the command line yet; starting at Home");
   return "Home";
 }
 
+bool LoadReplayOption(const Options& options, std::string& error) {
+  match::ReplayLoad load = match::LoadReplayFile(options.ReplayFile);
+  if (!load.Ok) {
+    error = load.Error;
+    host::Log("Replay: " + error);
+    return false;
+  }
+  host::Log("Replay: " + options.ReplayFile + (load.IsFrame ? ": a frame of " + std::to_string(load.Frame.Shots.size()) + " shots" : ": one shot"));
+  match::SetPendingReplay(std::move(load));
+  return true;
+}
+
 void RegisterScenes(host::Engine& engine, const Options& options) {
+  // The game keeps its finished frames for the match history's replays.
+  match::SetFrameSaving(true);
+  match::InstallReplayLink();
   std::string firstScene = PrepareMode(options);
   engine.RegisterScene(kStartScene, {{}, [options, firstScene](host::Scene& s) { BuildStart(s, options, firstScene); }});
-  engine.RegisterScene("Home", {{"SfxButton"}, BuildHome});
+  // Process-wide adapters over the sound manager and the platform facade (each engine re-registers
+  // the same ones).
+  g_soundSettingsLink.Register(&g_soundSettings);
+  g_platformActionsLink.Register(&g_platformActions);
+  engine.RegisterScene("Home", {{"SfxButton"}, screens::BuildHome});
   match::GameSceneOptions game;
   if (!options.DataDir.empty()) game.TableLayoutPath = options.DataDir + "/table_layout.txt";
   match::RegisterGameScene(engine, game);
-  engine.RegisterScene("Map", {{}, [](host::Scene& s) {
-                                 s.Canvas().AddChild("Placeholder").AddLabel("Map").FontSize = 48;
-                               }});
+  engine.RegisterScene("Map", {{}, screens::BuildMap});
 }
 
 }  // namespace app

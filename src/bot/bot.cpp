@@ -10,7 +10,6 @@
 #include "physics/log.h"
 #include "physics/pool.h"
 
-CBot* CBot::Instance = nullptr;
 
 namespace {
 // The host's timers treat a step as due within a microsecond of its time, so that summed single
@@ -22,13 +21,7 @@ bool IsPocketed(const CPool& pool, const CBall& ball) {
 }
 }  // namespace
 
-CBot::CBot(CPool* pool, IBotCue* cue) : Pool(pool), Cue(cue) {
-  if (!Instance) Instance = this;
-}
-
-CBot::~CBot() {
-  if (Instance == this) Instance = nullptr;
-}
+CBot::CBot(CPool* pool, IBotCue* cue) : Pool(pool), Cue(cue) {}
 
 bool CBot::IsLegalBall(int TargetId, int BallId) {
   // The cue ball and numbers off the rack are never a target.

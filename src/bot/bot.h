@@ -69,7 +69,6 @@ enum class EBotStage {
 class CBot {
  public:
   // The bot of the running "Game" scene: the first one created, until it is destroyed.
-  static CBot* Instance;
 
   static constexpr double SHOOT_DELAY = 2.0;   // from the plan to Shoot
   static constexpr double TURN_TIME = 1.0;     // from the turn to the pull-back
@@ -78,7 +77,6 @@ class CBot {
   static constexpr double AHEAD_ANGLE = 1.5707963705062866;
 
   explicit CBot(CPool* pool = nullptr, IBotCue* cue = nullptr);
-  ~CBot();
   CBot(const CBot&) = delete;
   CBot& operator=(const CBot&) = delete;
 

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/assets.h"
 #include "host/backend.h"
 #include "host/input.h"
 #include "host/scene.h"
@@ -45,6 +46,10 @@ class Engine {
   const EngineConfig& Config() const { return config_; }
   void SetFixedStep(float seconds);  // the table physics chooses it
   Backend& GetBackend() { return *backend_; }
+  // The pictures and clips the back end draws and plays, by name. The application installs its
+  // source once at start-up; null puts back the empty one.
+  void SetAssets(std::shared_ptr<const AssetSource> source);
+  const AssetSource& Assets() const { return *assets_; }
   HeadlessBackend* Headless();  // the headless back end, or nullptr
 
   // Scenes.
@@ -109,6 +114,7 @@ class Engine {
 
   EngineConfig config_;
   std::unique_ptr<Backend> backend_;
+  std::shared_ptr<const AssetSource> assets_;
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<Object> persistentWorld_, persistentCanvas_;

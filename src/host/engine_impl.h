@@ -116,19 +116,34 @@ struct Engine::Impl {
   MusicState music;
   bool screenSleep = true;
 
-  // Loop phases.
+  // Loop phases, in frame order (engine.cpp: Engine::Frame).
+  void RunPosted();                      // 1 (engine.cpp)
   void RunStarts();
+  void RunFixedSteps(float dt);          // 2 (engine.cpp)
   void FixedStep(float step);
-  void RunTimersAndRoutines();
-  void RunUpdates(float dt);
+  void RunTimersAndRoutines();           // 3 (timers.cpp)
+  void RunUpdates(float dt);             // 4 (engine.cpp, animation.cpp, tween.cpp)
   void RunAnimations(float dt);
   void RunTweens(float dt);
-  void DispatchInput();
-  void EndOfFrame();
+  void DispatchInput();                  // 5 (input_dispatch.cpp)
+  void RemoveDestroyed();                // 6 (engine.cpp, scene.cpp)
+  void AdvanceSceneLoads();
+  void CompactComponents();
+
+  // Scenes (scene.cpp).
   void SwitchScene(const std::string& name);
+  // Routines (timers.cpp).
   void ResumeRoutine(std::size_t index);
   void SortComponents();
+  // Input (input_dispatch.cpp).
   Object* LiveFocus() const;
+  bool PlausiblePointer(Vec2 p) const;
+  PointerEvent MakePointerEvent(const Camera& cam, Vec2 p, int id, Object* target) const;
+  void DispatchPress(const InputEvent& ev, const Camera& cam);
+  void DispatchDrag(const InputEvent& ev, const Camera& cam);
+  void DispatchRelease(const InputEvent& ev, const Camera& cam);
+  void DispatchKey(const InputEvent& ev);
+  void DispatchText(const InputEvent& ev);
 };
 
 // True once the owner component is gone or its object has been destroyed (removal is at the end

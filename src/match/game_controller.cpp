@@ -8,6 +8,7 @@
 #include "host/input.h"
 #include "host/log.h"
 #include "host/object.h"
+#include "match/replay.h"
 #include "host/time.h"
 #include "match/chat_controller.h"
 #include "match/pool_table.h"
@@ -15,6 +16,7 @@
 #include "model/lobby.h"
 #include "net/packet_handler.h"
 #include "match/match_popups_link.h"
+#include "match/matching_controller.h"
 #include "online/pool_game.h"
 #include "physics/pool.h"
 #include "popups/match_popups.h"
@@ -49,7 +51,7 @@ void RegisterFingerAnimation() {
 bool IsOfflineMatch(EPoolMode m) { return m == EPoolMode::Single1 || m == EPoolMode::Single2; }
 
 // The online match's outgoing control messages, through the dispatcher's connection.
-class NetRelay final : public IOnlineRelay {
+class NetRelay final : public match::IOnlineRelay {
  public:
   void RequestUpdateCue(double r) override { Send(matchwire::WriteUpdateCue(r)); }
   void RequestUpdateBall0(const CVector2& v, bool FinishMove) override {
@@ -72,30 +74,26 @@ class NetRelay final : public IOnlineRelay {
 
 GameController::GameController(match::PoolTable& table) : table_(&table), tableLife_(table.Lifetime()) {}
 
-GameController::~GameController() {
-  if (CPoolGame::Screens == this) CPoolGame::Screens = nullptr;
-  if (ownRelay_ && Relay == ownRelay_.get()) Relay = nullptr;
-  if (IMatchLink::Instance == this) IMatchLink::Instance = nullptr;
-  if (IMatchController::Instance == this) IMatchController::Instance = nullptr;
-}
+GameController::~GameController() = default;
 
 CPool& GameController::Pool() { return table_->Pool(); }
 
 void GameController::Awake() {
-  ClaimInstance(this);
-  if (!IMatchLink::Instance) IMatchLink::Instance = this;
-  if (!IMatchController::Instance) IMatchController::Instance = this;
-  CPoolGame::Screens = this;
+  RegisterInstance(this);
+  controlsLink_.Register(this);
+  panelsLink_.Register(this);
+  screensLink_.Register(this);
   Pool().Listener = this;
+  if (CGlobal::PoolMode != EPoolMode::Replay) Pool().ShotObserver = &Recorder;
   Rules.View = this;
   SyncRules();
   CCue* cue = Pool().ObjectCue ? dynamic_cast<CCue*>(Pool().ObjectCue) : nullptr;
   if (cue) botCue_ = std::make_unique<SceneBotCue>(*cue);
   Bot = std::make_unique<CBot>(&Pool(), botCue_.get());
   RegisterFingerAnimation();
-  // Escape is the back button.
+  // Escape is the back button; an open popup is closed before the match is left.
   host::AddKeyListener(this, [this](const host::KeyEvent& k) {
-    if (k.Code == host::Key::Back) OnButtonBack();
+    if (k.Code == host::Key::Back && !popups::CloseTopmostPopup()) OnButtonBack();
   });
 }
 
@@ -116,11 +114,12 @@ void GameController::Start() {
       break;
     case EPoolMode::Online:
       // Strikes and aim leave through the connection unless a test installed its own relay.
-      if (!Relay) {
+      if (!match::IOnlineRelay::Instance) {
         ownRelay_ = std::make_unique<NetRelay>();
-        Relay = ownRelay_.get();
+        relayLink_.Register(ownRelay_.get());
       }
-      SetShown(PopupMatching, true);
+      if (Matching) Matching->Show();
+      else SetShown(PopupMatching, true);
       break;
     case EPoolMode::Replay:
       SetShown(PopupMatching, false);
@@ -145,13 +144,14 @@ void GameController::Update(float frameTime) {
 
 void GameController::OnDestroy() {
   if (Bot) Bot->Cancel();
-  if (CPoolGame::Screens == this) CPoolGame::Screens = nullptr;
-  if (ownRelay_ && Relay == ownRelay_.get()) Relay = nullptr;
+  controlsLink_.Reset();
+  panelsLink_.Reset();
+  screensLink_.Reset();
+  relayLink_.Reset();
   ownRelay_.reset();
-  if (IMatchLink::Instance == this) IMatchLink::Instance = nullptr;
-  if (IMatchController::Instance == this) IMatchController::Instance = nullptr;
   // The scene may take the table down first.
   if (!tableLife_.expired() && Pool().Listener == this) Pool().Listener = nullptr;
+  if (!tableLife_.expired() && Pool().ShotObserver == &Recorder) Pool().ShotObserver = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -166,6 +166,11 @@ void GameController::StartGame() {
   CPool& pool = Pool();
   pool.PoolMode = CGlobal::PoolMode;
   pool.Reset();
+  // A frame is worth keeping where two sides play it to a result.
+  if (pool.PoolMode == EPoolMode::Single1 || pool.PoolMode == EPoolMode::Single2 || pool.PoolMode == EPoolMode::Online)
+    Recorder.Begin(pool);
+  else
+    Recorder.Stop();
   SyncRules();
   Rules.OnGameStart();
   ShowHandAfterRack();
@@ -197,6 +202,7 @@ void GameController::StartGame() {
 }
 
 void GameController::OnActionFinish(EActionType Type) {
+  if (Type == EActionType::Shoot) Recorder.OnShotEnd(Pool());
   if (Type == EActionType::Shoot) OnFinishShoot();
 }
 
@@ -244,28 +250,7 @@ void GameController::FinishShootOnline() {
   SendShootEnd();
 }
 
-matchwire::CShotReport GameController::BuildShootEnd(const CPool& pool) {
-  matchwire::CShotReport r;
-  for (const CBall& b : pool.BallList) {
-    matchwire::CBallRecord rec;
-    rec.Id = b.Id;
-    const bool on = b.IsAlive();
-    rec.X = on ? b.Position.x : matchwire::OFF_TABLE;
-    rec.Y = on ? b.Position.y : matchwire::OFF_TABLE;
-    rec.Alive = on ? 1 : 0;
-    r.Balls.push_back(rec);
-  }
-  r.BallCount = static_cast<int>(r.Balls.size());
-  r.Fallen = pool.BallsFall;
-  r.Pocketed = pool.BallsInPocket;
-  r.FirstFall = pool.IsFirstFall ? 1 : 0;
-  r.FirstTouchedBall = pool.FirstTouchId;
-  r.TouchedBall = pool.IsTouchBall ? 1 : 0;
-  r.TouchedCushion = pool.IsTouchCushion ? 1 : 0;
-  r.BallsAtCushions = static_cast<int>(std::count_if(pool.TouchCushionBalls.begin(), pool.TouchCushionBalls.end(),
-                                                     [](int id) { return id >= 1 && id < CPool::BALL_COUNT; }));
-  return r;
-}
+matchwire::CShotReport GameController::BuildShootEnd(const CPool& pool) { return matchwire::ReportOfTable(pool); }
 
 void GameController::SendShootEnd() {
   if (CGlobal::PoolMode != EPoolMode::Online || !CGlobal::GameLogic) return;
@@ -341,6 +326,7 @@ void GameController::ShowPopupNotice(const std::string& Content, float Timeout) 
 
 void GameController::ShowPopupResult(bool IsWin, bool IsExit) {
   if (Bot) Bot->Cancel();
+  SaveRecordedFrame();
   StopAllClock();
   for (PlayerController* p : PlayerList)
     if (p) p->SetTurn(false, 0);
@@ -349,10 +335,23 @@ void GameController::ShowPopupResult(bool IsWin, bool IsExit) {
   auto line = [](const CGameClient* c) {
     return c ? c->RealName + "  " + std::to_string(c->Score) : std::string();
   };
-  if (game && game->Me) PopupResult->SetPlayers(line(game->Me), line(game->GetNextClient(game->Me)));
+  if (game && game->Me) {
+    const CGameClient* other = game->GetNextClient(game->Me);
+    PopupResult->SetPlayers(line(game->Me), line(other));
+    if (CGlobal::PoolMode == EPoolMode::Online && other)
+      PopupResult->SetFigures(IsWin, game->Me->GoldAdd, game->Me->EloAdd, other->GoldAdd, other->EloAdd);
+  }
   PopupResult->Show(IsWin, IsExit);
   // Offline the match is settled at once.
   if (CGlobal::PoolMode != EPoolMode::Online) PopupResult->ShowButtons();
+}
+
+void GameController::SaveRecordedFrame() {
+  if (!Recorder.Recording()) return;
+  Recorder.Stop();
+  if (!match::FrameSavingEnabled() || Recorder.Frame().Shots.empty()) return;
+  const char* mode = Pool().PoolMode == EPoolMode::Online ? "online" : Pool().PoolMode == EPoolMode::Single1 ? "single1" : "single2";
+  match::SaveFrame(Recorder.Frame(), mode);
 }
 
 void GameController::PlaySingle(ESfx Clip, double Volume) { controls::PlaySfx(Clip, Volume); }
@@ -426,24 +425,24 @@ bool GameController::RelayAllowed(bool force) {
 }
 
 void GameController::OnUpdateCue(double r, bool Force) {
-  if (RelayAllowed(Force) && Relay) Relay->RequestUpdateCue(r);
+  if (RelayAllowed(Force) && match::IOnlineRelay::Instance) match::IOnlineRelay::Instance->RequestUpdateCue(r);
 }
 
 void GameController::OnMoveBall0(const CVector2& v, bool Force, bool FinishMove) {
-  if (RelayAllowed(Force) && Relay) Relay->RequestUpdateBall0(v, FinishMove);
+  if (RelayAllowed(Force) && match::IOnlineRelay::Instance) match::IOnlineRelay::Instance->RequestUpdateBall0(v, FinishMove);
 }
 
 void GameController::OnUpdateSpin(const CVector2& v, bool Force) {
-  if (RelayAllowed(Force) && Relay) Relay->RequestUpdateSpin(v);
+  if (RelayAllowed(Force) && match::IOnlineRelay::Instance) match::IOnlineRelay::Instance->RequestUpdateSpin(v);
 }
 
 void GameController::OnUpdateCharge(double d, bool Force) {
-  if (RelayAllowed(Force) && Relay) Relay->RequestUpdateForce(d);
+  if (RelayAllowed(Force) && match::IOnlineRelay::Instance) match::IOnlineRelay::Instance->RequestUpdateForce(d);
 }
 
 void GameController::RequestShoot(double fx, double fy, double sx, double sy) {
-  if (CGlobal::PoolMode != EPoolMode::Online || !CGlobal::GameLogic || !Relay) return;
-  Relay->RequestShoot(fx, fy, sx, sy);
+  if (CGlobal::PoolMode != EPoolMode::Online || !CGlobal::GameLogic || !match::IOnlineRelay::Instance) return;
+  match::IOnlineRelay::Instance->RequestShoot(fx, fy, sx, sy);
 }
 
 // ---------------------------------------------------------------------------------------------

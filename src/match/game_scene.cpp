@@ -1,5 +1,8 @@
 #include "match/game_scene.h"
 
+#include <optional>
+#include <vector>
+
 #include "controls/cue.h"
 #include "controls/cue_config.h"
 #include "controls/cue_controller.h"
@@ -12,10 +15,14 @@
 #include "host/tween.h"
 #include "match/camera_manager.h"
 #include "match/game_controller.h"
+#include "match/game_screens.h"
 #include "match/guide_view.h"
+#include "match/matching_controller.h"
 #include "match/pictures.h"
 #include "match/player_controller.h"
 #include "match/pool_table.h"
+#include "match/replay.h"
+#include "model/global.h"
 #include "popups/match_popups.h"
 #include "physics/table_layout.h"
 
@@ -159,10 +166,15 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
 
   world.AddChild("Camera").AddComponent<CameraManager>(scene.Camera());
 
+  // A replay brings its record: one shot for the table's own set-up, or a whole frame to play.
+  std::optional<ReplayLoad> replay;
+  if (CGlobal::PoolMode == EPoolMode::Replay) replay = TakePendingReplay();
   host::Object& tableObj = world.AddChild("Table");
-  auto& table = tableObj.AddComponent<PoolTable>(layout.Layout);
+  auto& table = tableObj.AddComponent<PoolTable>(layout.Layout, replay ? replay->ShotAsset : std::vector<std::uint8_t>{});
   table.SetExecutionOrder(-20);
   CPool& pool = table.Pool();
+  if (replay && replay->IsFrame) tableObj.AddComponent<FrameReplayController>(pool, std::move(replay->Frame));
+  if (replay && !replay->IsFrame) tableObj.AddComponent<HandleTextFile>(replay->ShotAsset);
 
   // The cue: its object is the picture's reference point; the picture itself is a child.
   host::Object& cueObj = world.AddChild("Cue");
@@ -242,6 +254,7 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
   PopupNoticeController& notice = PopupNoticeController::Create(popupRoot);
   PopupTutorialController& tutorialPopup = PopupTutorialController::Create(popupRoot);
   PopupResultController& result = PopupResultController::Create(popupRoot);
+  MatchingController& matching = MatchingController::Create(popupRoot);
 
   auto& game = canvas.AddChild("GameController").AddComponent<GameController>(table);
   game.ButtonBack = &back;
@@ -255,8 +268,22 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
   game.PopupNotice = &notice;
   game.PopupTutorial = &tutorialPopup;
   game.PopupResult = &result;
+  game.Matching = &matching;
+  game.PopupMatching = &matching.GetObject();
   GameController* g = &game;
   back.AddButton([g] { g->OnButtonBack(); });
+  GameScreenHooks hooks;
+  hooks.ShowChat = [g](int pos, const std::string& text) {
+    if (PlayerController* p = g->PlayerList[pos]) p->ShowChat(text);
+  };
+  hooks.ShowEmo = [g](int pos, int emo) {
+    if (PlayerController* p = g->PlayerList[pos]) p->ShowEmo(emo);
+  };
+  CueController* cc = &cueControl;
+  hooks.UpdateCue = [cc](int clientId, const CCueInfo& info) { cc->UpdateCue(clientId, info); };
+  match::PoolTable* t = &table;
+  hooks.SetTableImages = [t](const std::string& front, const std::string& rear) { t->SetTableImages(front, rear); };
+  game.ButtonCues = &AddGameScreens(canvas, popupRoot, std::move(hooks));
   rack.AddButton([g] { g->OnButtonTrainingRack(); });
 }
 

@@ -12,4 +12,8 @@ void HideAllPopups() {
   if (PopupManager::Instance) PopupManager::Instance->HideAll();
 }
 
+void ShowWaiting() {
+  if (PopupManager::Instance) PopupManager::Instance->ShowPopupWaiting();
+}
+
 }  // namespace match

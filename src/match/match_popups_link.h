@@ -7,5 +7,7 @@ namespace match {
 // The leave-match question; yes sends the quit request.
 void ShowQuitConfirmation();
 void HideAllPopups();
+// The waiting indicator of a request (it times out by itself).
+void ShowWaiting();
 
 }  // namespace match

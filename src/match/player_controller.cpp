@@ -54,11 +54,14 @@ host::Object& AddLabelChild(host::Object& parent, const char* name, float x, flo
 
 void RegisterClockAnimation() {
   host::AnimationClip clip;
-  clip.Length = 1.0f;
+  clip.Length = 2.0f;
   clip.Loop = true;
   host::AnimationTrack swing;
   swing.Property = host::AnimProperty::Rotation;
-  swing.Keys = {{0.0f, 0.0f}, {0.25f, -12.0f}, {0.75f, 12.0f}, {1.0f, 0.0f}};
+  // Ticks from side to side once a second and holds still in between, as a clock does: with the
+  // clock started on a whole second the tick comes with the new clock text, so a running clock
+  // changes the picture once a second instead of every frame.
+  swing.Keys = {{0.0f, -10.0f}, {0.9999f, -10.0f}, {1.0f, 10.0f}, {1.9999f, 10.0f}, {2.0f, -10.0f}};
   clip.Tracks.push_back(swing);
   host::RegisterAnimation(PlayerController::CLOCK_ANIMATION, std::move(clip));
 }
@@ -296,12 +299,12 @@ void PlayerController::Update(float frameTime) {
     if (TurnTime <= 0) {
       TurnTime = 0;
       bool local = pool->PoolMode == EPoolMode::Single1 || pool->PoolMode == EPoolMode::Single2;
-      if (local && IMatchController::Instance) IMatchController::Instance->OnTurnTimeout();
+      if (local && match::IMatchController::Instance) match::IMatchController::Instance->OnTurnTimeout();
     } else if (TurnTime < WARNING_TIME && !IsVibrate) {
       IsVibrate = true;
-      if (IsTurn && IsLocalSeat() && ISoundManager::Instance) {
-        ISoundManager::Instance->Vibrate();
-        ISoundManager::Instance->PlaySingle(ESfx::SfxClock);
+      if (IsTurn && IsLocalSeat() && model::ISoundManager::Instance) {
+        model::ISoundManager::Instance->Vibrate();
+        model::ISoundManager::Instance->PlaySingle(ESfx::SfxClock);
       }
       SetTimerColor(TIMER_COLOR_LOW);
     }
@@ -388,5 +391,5 @@ void PlayerController::OnButtonUserInfo() {
   // Only a server knows profiles: the seats of a local match (the computer, a second player on
   // the device) have none to ask for.
   if (CGlobal::PoolMode != EPoolMode::Online || !GameClient) return;
-  if (IMatchController::Instance) IMatchController::Instance->OnButtonUserInfo(AccountId);
+  if (match::IMatchController::Instance) match::IMatchController::Instance->OnButtonUserInfo(AccountId);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "art/art.h"
 #include "host/animation.h"
 #include "host/audio.h"
 #include "host/engine.h"
@@ -14,10 +15,6 @@
 #include "model/global.h"
 #include "physics/guide.h"
 #include "physics/log.h"
-
-#if defined(RACKMOOR_HAVE_ART)
-#include "host/art/art.h"
-#endif
 
 namespace match {
 
@@ -114,27 +111,15 @@ void BallView::ResetRotation() {
 void BallView::Rotate(const CVector3& axis, double degrees) {
   const double len = axis.magnitude();
   if (!(len > 0.0) || !std::isfinite(len) || !std::isfinite(degrees) || degrees == 0.0) return;
-#if defined(RACKMOOR_HAVE_ART)
   // The table's axis is Cross(velocity, forward) with forward away from the viewer; the art turns
   // a ball by its velocity in a frame whose z points at the viewer.
-  host::art::BallOrientation q{orientation_.W, orientation_.X, orientation_.Y, orientation_.Z};
-  host::art::RollBall(q, -axis.y / len, axis.x / len, degrees);
+  art::BallOrientation q{orientation_.W, orientation_.X, orientation_.Y, orientation_.Z};
+  art::RollBall(q, -axis.y / len, axis.x / len, degrees);
   orientation_ = {q.W, q.X, q.Y, q.Z};
-#else
-  const double h = -degrees * 0.017453292519943295 * 0.5;
-  const double s = std::sin(h) / len;
-  const double qw = std::cos(h), qx = axis.x * s, qy = axis.y * s, qz = axis.z * s;
-  const Orientation& o = orientation_;
-  Orientation r{qw * o.W - qx * o.X - qy * o.Y - qz * o.Z, qw * o.X + qx * o.W + qy * o.Z - qz * o.Y,
-                qw * o.Y - qx * o.Z + qy * o.W + qz * o.X, qw * o.Z + qx * o.Y - qy * o.X + qz * o.W};
-  const double m = std::sqrt(r.W * r.W + r.X * r.X + r.Y * r.Y + r.Z * r.Z);
-  if (m > 0.0 && std::isfinite(m)) orientation_ = {r.W / m, r.X / m, r.Y / m, r.Z / m};
-#endif
   RenderRolled();
 }
 
 void BallView::RenderRolled() {
-#if defined(RACKMOOR_HAVE_ART)
   // Nobody sees the faces of a headless table.
   host::Engine* engine = host::Engine::Current();
   if (!engine || engine->Headless()) return;
@@ -143,13 +128,12 @@ void BallView::RenderRolled() {
   const Orientation& b = rendered_;
   const double dot = std::fabs(a.W * b.W + a.X * b.X + a.Y * b.Y + a.Z * b.Z);
   if (dot > std::cos(kRenderStepDegrees * 0.5 * 0.017453292519943295)) return;
-  host::art::Image img;
-  if (!host::art::MakeBallView(id_, {a.W, a.X, a.Y, a.Z}, kRollPixels, img)) return;
+  art::Image img;
+  if (!art::MakeBallView(id_, {a.W, a.X, a.Y, a.Z}, kRollPixels, img)) return;
   const std::string name = "Balls/rolled_" + std::to_string(id_);
   host::RegisterPicture(name, img.Width, img.Height, std::move(img.Rgba));
   if (host::Picture* p = body_->GetPicture()) p->Resource = name;
   rendered_ = a;
-#endif
 }
 
 void BallView::SetShadowShown(bool shown) { shadow_->SetActive(shown && body_->ActiveSelf()); }
@@ -163,24 +147,23 @@ void BallView::SetHighlightPosition(float x, float y, float z) { highlight_->Pos
 // ---------------------------------------------------------------------------------------------
 // The table
 
-PoolTable::PoolTable(const TableLayout& layout) : pool_(std::make_unique<CPool>(layout)) {}
+PoolTable::PoolTable(const TableLayout& layout, std::vector<std::uint8_t> replayAsset)
+    : pool_(std::make_unique<CPool>(layout)), replayAsset_(std::move(replayAsset)) {}
 
-PoolTable::~PoolTable() {
-  if (PocketController::Instance == &pool_->ObjectPocket) PocketController::Instance = nullptr;
-}
+PoolTable::~PoolTable() = default;
 
 void PoolTable::Awake() {
-  ReplaceInstance(this);
+  RegisterInstance(this);
   physics::SetLogSink(&PhysicsLogToHost);
   if (host::Engine* e = host::Engine::Current()) e->SetFixedStep(CPool::FIXED_STEP);
   CPool& pool = *pool_;
-  if (!CPool::Instance) CPool::Instance = &pool;
-  if (!PocketController::Instance) PocketController::Instance = &pool.ObjectPocket;
+  poolLink_.Register(&pool);
   pool.View = this;
   pool.SetSound(this);
   pool.RackRandom = [](int min, int max) { return host::RandomInt(min, max); };
   // The table starts in the scene's mode (a replay or the tutorial lay out their own balls).
   pool.PoolMode = CGlobal::PoolMode;
+  if (pool.PoolMode == EPoolMode::Replay) pool.DataAsset = std::move(replayAsset_);
   Build();
   pool.Start();
 }
@@ -235,8 +218,7 @@ void PoolTable::Update(float frameTime) {
 }
 
 void PoolTable::OnDestroy() {
-  if (CPool::Instance == pool_.get()) CPool::Instance = nullptr;
-  if (PocketController::Instance == &pool_->ObjectPocket) PocketController::Instance = nullptr;
+  poolLink_.Reset();
 }
 
 void PoolTable::ShowHand(const CVector3& position) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/component.h"
 #include "physics/ball.h"
@@ -65,7 +67,8 @@ class PoolTable final : public host::Component,
                         public IPoolView,
                         public IPoolSound {
  public:
-  explicit PoolTable(const TableLayout& layout);
+  // replayAsset: the recorded shot a Replay-mode table starts with (empty: none).
+  explicit PoolTable(const TableLayout& layout, std::vector<std::uint8_t> replayAsset = {});
   ~PoolTable() override;
 
   CPool& Pool() { return *pool_; }
@@ -96,6 +99,8 @@ class PoolTable final : public host::Component,
  private:
   void Build();
   std::unique_ptr<CPool> pool_;
+  std::vector<std::uint8_t> replayAsset_;
+  core::Registration<CPool> poolLink_;  // CPool::Instance while this table is alive
   std::array<std::unique_ptr<BallView>, CPool::BALL_COUNT> views_;
   host::Object* hand_ = nullptr;
   host::Object* cloth_ = nullptr;

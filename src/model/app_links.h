@@ -6,6 +6,9 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/link.h"
 
 // The clip roster of the sound manager, in declaration order.
 enum class ESfx {
@@ -47,6 +50,8 @@ inline constexpr std::string_view SfxClipName(ESfx Clip) {
   return i < SFX_CLIP_NAMES.size() ? SFX_CLIP_NAMES[i] : std::string_view{};
 }
 
+namespace model {
+
 class ISoundManager {
  public:
   virtual ~ISoundManager() = default;
@@ -58,7 +63,7 @@ class ISoundManager {
   virtual void StopMusic() = 0;
   virtual void Vibrate() = 0;
 
-  static inline ISoundManager* Instance = nullptr;
+  static inline core::Slot<ISoundManager> Instance;
 };
 
 class ISceneLoader {
@@ -68,5 +73,22 @@ class ISceneLoader {
   virtual void LoadScene(const std::string& Name) = 0;
   virtual void LoadSceneHome() = 0;
 
-  static inline ISceneLoader* Instance = nullptr;
+  static inline core::Slot<ISceneLoader> Instance;
 };
+
+// Saved recordings of finished frames, for the match history: a frame the player finished on this
+// device is kept under a key ("<UTC time>-<mode>", e.g. "20261223T161500Z-online") and can be
+// played back on the table. Implemented by the match layer (match/replay.h).
+class IReplayLink {
+ public:
+  virtual ~IReplayLink() = default;
+  // Keys of the saved frames, newest first.
+  virtual std::vector<std::string> SavedFrames() = 0;
+  virtual bool HasRecord(const std::string& Key) = 0;
+  // Loads the "Game" scene replaying that frame; false (and one log line) when it cannot be read.
+  virtual bool PlayRecord(const std::string& Key) = 0;
+
+  static inline core::Slot<IReplayLink> Instance;
+};
+
+}  // namespace model

@@ -72,7 +72,7 @@ void CPacketHandler::ProcessLobbyInfo(CPacket& Packet) {
   host::Log("Count = " + std::to_string(n));
   ReadTableList(Packet, n, EPlayerLayout::Lobby);
   NetLinks::HideAllPopups();
-  if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupMatch();
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupMatch();
 }
 
 // The channels (bet rooms); the client asks for the first channel's tables at once.
@@ -113,7 +113,7 @@ void CPacketHandler::ProcessHotGame(CPacket& Packet) {
   const int n = Packet.ReadInt();
   ReadTableList(Packet, n, EPlayerLayout::HotGame);
   NetLinks::HideAllPopups();
-  if (IHomeScreen::Instance) IHomeScreen::Instance->UpdateHotGame();
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->UpdateHotGame();
 }
 
 void CPacketHandler::ProcessCancelPlay(CPacket& /*Packet*/) { CGlobal::ClientStage = CS_LOBBY; }
@@ -152,8 +152,8 @@ void CPacketHandler::ProcessInvite2(CPacket& Packet) {
   const std::string countryCode = Packet.ReadString(MAX_VERSION_LENGTH);
   const int fbAccount = Packet.ReadInt();
   const std::string fbId = Packet.ReadString(MAX_PASSWORD_LENGTH);
-  if (IHomeScreen::Instance)
-    IHomeScreen::Instance->ShowPopupInvitation(accountId, realName, tableId, countryCode, fbAccount, fbId);
+  if (net::IHomeScreen::Instance)
+    net::IHomeScreen::Instance->ShowPopupInvitation(accountId, realName, tableId, countryCode, fbAccount, fbId);
 }
 
 void CPacketHandler::ProcessNotifyError(CPacket& Packet) {
@@ -164,7 +164,7 @@ void CPacketHandler::ProcessNotifyError(CPacket& Packet) {
     Packet.ReadDouble();
     NetLinks::ShowPopupOk("Not enough chips to keep playing", "Gold");
   } else if (code == ERROR_TABLE_NOT_FOUND) {
-    if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupGoldOut();
+    if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupGoldOut();
   }
 }
 

@@ -145,7 +145,7 @@ void CPacketHandler::ProcessLoginResult(CPacket& Packet) {
   Packet.ReadString(MAX_VERSION_LENGTH);
 
   CGlobal::ClientStage = CS_LOBBY;
-  if (ISceneLoader::Instance) ISceneLoader::Instance->LoadSceneHome();
+  if (model::ISceneLoader::Instance) model::ISceneLoader::Instance->LoadSceneHome();
 }
 
 // The signed-in account has been linked to a social-network account.
@@ -168,5 +168,5 @@ void CPacketHandler::ProcessUpdateFacebook(CPacket& Packet) {
   me.RealName = realName;
   me.AvatarId = -1;  // the social picture replaces the built-in avatars
   me.FbAccount = 1;
-  if (IHomeScreen::Instance) IHomeScreen::Instance->UpdateProfileInfo();
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->UpdateProfileInfo();
 }

@@ -201,7 +201,7 @@ void CPacketHandler::RequestQuitGame() { SendEmpty(MT_QUIT_GAME); }
 
 void CPacketHandler::RequestGameChat(std::string_view Text) {
   const std::optional<int> clientId =
-      IMatchLink::Instance ? IMatchLink::Instance->OwnClientId() : std::nullopt;
+      net::IMatchLink::Instance ? net::IMatchLink::Instance->OwnClientId() : std::nullopt;
   if (!clientId) {
     host::Log("Game chat outside a match: not sent");
     return;

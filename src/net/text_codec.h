@@ -1,23 +1,9 @@
-// Text conversions used by the packet's string fields. Input texts are UTF-8 std::strings.
+// The shared text conversions (wire/) under the client's CCommon names.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-#include <span>
-#include <string>
-#include <string_view>
+#include "wire/text_codec.h"
 
 namespace CCommon {
-
-// Decodes bytes as UTF-8; every malformed sequence (maximal subpart) becomes U+FFFD. Always valid UTF-8.
-std::string DecodeUtf8Lossy(std::span<const std::uint8_t> Bytes);
-inline std::string DecodeUtf8Lossy(std::string_view Text) {
-  return DecodeUtf8Lossy(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size()));
-}
-
-// One byte per character: ASCII stays, every other character (or malformed byte sequence) becomes '?'.
-std::string EncodeAscii(std::string_view Utf8);
-
-// Number of characters (code points; a malformed sequence counts as one).
-std::size_t CountCharacters(std::string_view Utf8);
-
+using rackmoor::wire::CountCharacters;
+using rackmoor::wire::DecodeUtf8Lossy;
+using rackmoor::wire::EncodeAscii;
 }  // namespace CCommon

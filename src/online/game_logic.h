@@ -6,7 +6,10 @@
 
 #include "online/game_client.h"
 
-class CPacket;  // one protocol message; defined by the network layer
+namespace rackmoor::wire {
+class CPacket;  // one protocol message (wire/packet.h)
+}  // namespace rackmoor::wire
+using CPacket = rackmoor::wire::CPacket;
 
 // Seat references. Me, Owner, LastWinner and Turn point into GameClientList or are null ("none").
 // The list is only ever rebuilt by Create, which also sets all four to null, so they never dangle;

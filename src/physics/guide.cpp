@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "physics/ball_groups.h"
 #include "physics/common_geometry.h"
 #include "physics/pool.h"
 
-CGuide* CGuide::Instance = nullptr;
 
 namespace {
 constexpr double kFar = 1000.0;
@@ -22,13 +22,6 @@ double CcwAngle(const CVector3& v) { return -CVector3::SignedAngle(v, CVector3::
 bool Finite(const CVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 }  // namespace
 
-CGuide::CGuide() {
-  if (!Instance) Instance = this;
-}
-
-CGuide::~CGuide() {
-  if (Instance == this) Instance = nullptr;
-}
 
 void CGuide::Show() {
   Active = true;
@@ -106,8 +99,25 @@ double CGuide::ColliseCorner(const CRay& ray) const {
   return result;
 }
 
+void CGuide::ReadInputs(CastInputs& in) const {
+  in.table = ObjectTable;
+  in.cue = ObjectCue;
+  in.state = ObjectTable ? static_cast<int>(ObjectTable->GetPoolState()) : -1;
+  in.target = ObjectTable ? ObjectTable->GetTargetId() : -1;
+  in.direction = ObjectCue ? ObjectCue->GetCurrentDirection() : CVector3::zero;
+  in.aimLength = AimLength();
+  in.balls.clear();
+  if (ObjectTable)
+    for (const CBall& b : ObjectTable->BallList) in.balls.push_back(b.Position);
+}
+
 void CGuide::FixedUpdate() {
   if (!Active) return;
+  ReadInputs(scratch_);
+  // NaN inputs never compare equal, so a table with one always casts (and draws nothing).
+  if (haveCast_ && scratch_ == lastCast_) return;
+  std::swap(lastCast_, scratch_);
+  haveCast_ = true;
   for (CGuidePicture& p : ObjectAim3) p.On = false;
   if (!ObjectTable || !ObjectCue || ObjectTable->GetPoolState() != EPoolState::CueRotate) {
     Ghost.On = ObjectAim1.On = ObjectAim2.On = ObjectAim4.On = false;

@@ -5,7 +5,9 @@
 // the simulation. Pure geometry: the pictures are plain placements that a view draws.
 #pragma once
 #include <array>
+#include <vector>
 
+#include "core/link.h"
 #include "physics/vector.h"
 
 class CPool;
@@ -40,11 +42,10 @@ class IGuideView {
 
 class CGuide {
  public:
-  // The first guide created; cleared when it goes.
-  static CGuide* Instance;
+  // The match's guide (its view registers it while alive).
+  static inline core::Slot<CGuide> Instance;
 
-  CGuide();
-  ~CGuide();
+  CGuide() = default;
   CGuide(const CGuide&) = delete;
   CGuide& operator=(const CGuide&) = delete;
 
@@ -83,5 +84,20 @@ class CGuide {
   void Notify() {
     if (View) View->OnGuideChanged(*this);
   }
+  // The guide is a pure function of what it reads; at rest on the table (nothing moved, the cue
+  // not turned) the last cast still holds, so the fixed step does not cast again.
+  struct CastInputs {
+    const CPool* table = nullptr;
+    const IAimSource* cue = nullptr;
+    int state = -1;
+    int target = -1;
+    CVector3 direction;
+    double aimLength = 0.0;
+    std::vector<CVector3> balls;
+    bool operator==(const CastInputs&) const = default;
+  };
+  void ReadInputs(CastInputs& in) const;
   bool Active = true;
+  bool haveCast_ = false;
+  CastInputs lastCast_, scratch_;
 };

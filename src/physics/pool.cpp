@@ -7,7 +7,6 @@
 #include "physics/common_geometry.h"
 #include "physics/integration.h"
 
-CPool* CPool::Instance = nullptr;
 
 CPool::CPool(const TableLayout& layout, int ballCount) {
   const int n = std::clamp(ballCount, BALL_COUNT, MAX_BALL_COUNT);
@@ -44,13 +43,12 @@ CPool::CPool(const TableLayout& layout, int ballCount) {
   BuildDerivedGeometry();
 }
 
-CPool::~CPool() {
-  if (Instance == this) Instance = nullptr;
-}
+CPool::~CPool() = default;
 
 void CPool::Start() {
   if (PoolMode == EPoolMode::Replay) {
-    StartReplay();
+    // Without an asset a whole recorded frame is played (FrameReplay lays out its own balls).
+    if (!DataAsset.empty()) StartReplay();
   } else if (PoolMode != EPoolMode::Tutorial) {
     PositionList.clear();
     for (const CBall& b : BallList) PositionList.push_back(b.Position);
@@ -89,6 +87,8 @@ void CPool::Shoot(const CVector3& Force) {
   // and one above the top speed would let the ball skip contacts within a step.
   CVector3 F(Force.x, Force.y, 0.0);
   if (!std::isfinite(F.x) || !std::isfinite(F.y)) F = CVector3::zero;
+  // Before the cap: a replay passes the same impulse through the same cap.
+  if (ShotObserver) ShotObserver->OnShoot(*this, F);
   const double speed = F.magnitude();
   if (speed > MAX_SHOT_SPEED) F = F * (MAX_SHOT_SPEED / speed);
   StepCount = 0;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/link.h"
 #include "physics/ball.h"
 #include "physics/ball_contacts.h"
 #include "physics/enums.h"
@@ -48,7 +49,7 @@ class CPool : public physics::TableState {
   static constexpr double FOOT_SPOT_X = 7.45;
 
   // The table of the running match scene; set and cleared by the game layer.
-  static CPool* Instance;
+  static inline core::Slot<CPool> Instance;  // the game's table (the match table registers it)
 
   // `ballCount` (BALL_COUNT to MAX_BALL_COUNT) balls; those beyond the layout's sixteen take the
   // last ball's tuning and start at the origin.
@@ -168,6 +169,7 @@ class CPool : public physics::TableState {
   ISpinLink* ObjectSpin = nullptr;
   IForceLink* ObjectForce = nullptr;
   IPoolView* View = nullptr;
+  IShotObserver* ShotObserver = nullptr;
   // The rack's uniform integer source; a fixed-seed generator until the host plugs its own in.
   RandomIntSource RackRandom;
 

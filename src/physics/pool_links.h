@@ -7,7 +7,16 @@
 #include "physics/vector.h"
 
 class CBall;
+class CPool;
 struct CHole;
+
+// Sees every strike just before the impulse is applied (the frame recorder).
+class IShotObserver {
+ public:
+  virtual ~IShotObserver() = default;
+  // Force is the impulse as given (made finite, not yet capped to the top speed).
+  virtual void OnShoot(const CPool& Pool, const CVector3& Force) = 0;
+};
 
 // The match controller. Called synchronously from inside the fixed step.
 class IPoolListener {

@@ -4,7 +4,6 @@
 
 #include "physics/pool_links.h"
 
-PocketController* PocketController::Instance = nullptr;
 
 void PocketController::AddBall(const CBall& Ball) {
   for (int id : BallList)

@@ -110,7 +110,7 @@ struct StoreProduct {
 // A completed purchase as the store hands it over: the product and the store's signed receipt.
 struct StorePurchase {
   std::string ProductId;
-  std::string Receipt;  // text form of a signed receipt (platform/receipt.h); empty if the store gave none
+  std::string Receipt;  // text form of a signed receipt (receipts/receipt.h); empty if the store gave none
 };
 
 class IStoreListener {

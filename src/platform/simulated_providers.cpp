@@ -188,7 +188,7 @@ class SimStore : public IStoreProvider {
       case EStoreOutcome::Success:
         break;
     }
-    ReceiptFields f;
+    receipts::ReceiptFields f;
     f.TransactionId = "sim-" + RandomHex(12);
     f.ProductId = id;
     std::int64_t account = 0;
@@ -258,14 +258,14 @@ std::shared_ptr<SimulatedWorld> SimulatedWorldFromSettings() {
                     : store == "cancelled" ? EStoreOutcome::Cancelled
                                            : EStoreOutcome::Success;
   // The key survives restarts so receipts stay verifiable by a server told its public key once.
-  std::optional<ReceiptSigner> signer;
-  if (auto seed = host::Credentials().Get(KEY_SIMULATED_STORE_KEY)) signer = ReceiptSigner::FromSeedHex(*seed);
+  std::optional<receipts::ReceiptSigner> signer;
+  if (auto seed = host::Credentials().Get(KEY_SIMULATED_STORE_KEY)) signer = receipts::ReceiptSigner::FromSeedHex(*seed);
   if (!signer) {
-    signer = ReceiptSigner::Generate();
+    signer = receipts::ReceiptSigner::Generate();
     if (!host::Credentials().Set(KEY_SIMULATED_STORE_KEY, signer->SeedHex()))
       host::Log("Simulated store: the signing key could not be stored; it lasts for this run only");
   }
-  w->Signer = std::make_shared<ReceiptSigner>(*signer);
+  w->Signer = std::make_shared<receipts::ReceiptSigner>(*signer);
   settings.SetString(KEY_SIMULATED_STORE_PUBLIC_KEY, w->Signer->PublicKeyHex());
   host::Log("Simulated store: receipts signed with public key " + w->Signer->PublicKeyHex());
   return w;

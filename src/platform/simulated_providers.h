@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/providers.h"
-#include "platform/receipt.h"
+#include "receipts/receipt.h"
 
 namespace platform {
 
@@ -61,7 +61,7 @@ struct SimulatedWorld {
   EStoreOutcome NextPurchase = EStoreOutcome::Success;
   std::vector<std::string> Purchases, Consumed;
   std::vector<std::string> Receipts;  // every receipt handed out
-  std::shared_ptr<ReceiptSigner> Signer = std::make_shared<ReceiptSigner>(ReceiptSigner::Generate());
+  std::shared_ptr<receipts::ReceiptSigner> Signer = std::make_shared<receipts::ReceiptSigner>(receipts::ReceiptSigner::Generate());
   long long NowSeconds = 0;  // 0: the clock
 
   // Address opener, analytics

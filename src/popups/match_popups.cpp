@@ -9,6 +9,8 @@
 #include "model/app_links.h"
 #include "model/global.h"
 #include "net/packet_handler.h"
+#include "physics/vector.h"
+#include "popups/fx_number.h"
 #include "popups/popup_manager.h"
 #include "popups/splash_link.h"
 
@@ -20,7 +22,7 @@ void SetLabel(host::Object* o, const std::string& text) {
 }
 
 void PlaySound(ESfx clip) {
-  if (ISoundManager::Instance) ISoundManager::Instance->PlaySingle(clip);
+  if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlaySingle(clip);
 }
 
 }  // namespace
@@ -49,6 +51,7 @@ PopupNoticeController& PopupNoticeController::Create(host::Object& parent) {
 
 void PopupNoticeController::Awake() {
   PopupController::Awake();
+  BackKey = EBack::Pass;  // it closes by itself and takes no pointer either
   TweenToShow = TweenToHide = AnimShowHide;
 }
 
@@ -104,12 +107,12 @@ void PopupTutorialController::OnButtonClose() {
   open_ = false;
   if (Step == 3) {
     host::Settings().SetInt(KEY_TUTORIAL_COMPLETED, 1);
-    if (ISplashLink::Instance) {
+    if (popups::ISplashLink::Instance) {
       if (PopupManager::Instance) PopupManager::Instance->ShowPopupWaiting();
-      ISplashLink::Instance->SetIsLogined(false);
-    } else if (ISceneLoader::Instance) {
+      popups::ISplashLink::Instance->SetIsLogined(false);
+    } else if (model::ISceneLoader::Instance) {
       // A replay from the command line has no sign-in to start: back home.
-      ISceneLoader::Instance->LoadScene("Home");
+      model::ISceneLoader::Instance->LoadScene("Home");
     } else {
       host::LoadScene("Home");
     }
@@ -143,7 +146,18 @@ PopupResultController& PopupResultController::Create(host::Object& parent) {
     host::Object& line = obj.AddChild(i == 0 ? "Player1" : "Player2");
     line.Position = {i == 0 ? -200.0f : 200.0f, 60, -0.1f};
     line.AddLabel().FontSize = 30;
+    host::Object& gold = obj.AddChild(i == 0 ? "TextGold1" : "TextGold2");
+    gold.Position = {i == 0 ? -200.0f : 200.0f, 10, -0.1f};
+    gold.AddLabel().FontSize = 26;
+    host::Object& elo = obj.AddChild(i == 0 ? "TextElo1" : "TextElo2");
+    elo.Position = {i == 0 ? -200.0f : 200.0f, -30, -0.1f};
+    elo.AddLabel().FontSize = 22;
   }
+  host::Object& board = obj.AddChild("BoardPlaceBet");
+  board.Position = {0, -80, -0.1f};
+  host::Object& boardBet = board.AddChild("BoardBet");
+  boardBet.AddLabel().FontSize = 28;
+  boardBet.AddComponent<popups::FxNumber>();
   host::Object& rematch = popups::AddPopupButton(obj, "ButtonRematch", "REMATCH", {-150, -150}, nullptr);
   host::Object& back = popups::AddPopupButton(obj, "ButtonBack", "BACK", {150, -150}, nullptr);
   auto& popup = obj.AddComponent<PopupResultController>();
@@ -158,6 +172,7 @@ PopupResultController& PopupResultController::Create(host::Object& parent) {
 
 void PopupResultController::Awake() {
   PopupController::Awake();
+  BackKey = EBack::Hold;  // the match ends through its buttons, not by closing the result
   host::Object& obj = GetObject();
   ButtonRematch = obj.Find("ButtonRematch");
   ButtonBack = obj.Find("ButtonBack");
@@ -166,6 +181,29 @@ void PopupResultController::Awake() {
   Glow = obj.Find("Glow");
   TextPlayer[0] = obj.Find("Player1");
   TextPlayer[1] = obj.Find("Player2");
+  TextGold[0] = obj.Find("TextGold1");
+  TextGold[1] = obj.Find("TextGold2");
+  TextElo[0] = obj.Find("TextElo1");
+  TextElo[1] = obj.Find("TextElo2");
+  BoardPlaceBet = obj.Find("BoardPlaceBet");
+}
+
+namespace {
+
+// The plain decimal form of a figure: no money format, integers without a fraction.
+std::string Plain(double v, bool plus) {
+  std::string s = std::fabs(v - std::round(v)) < 1e-9 ? std::to_string(static_cast<long long>(std::llround(v)))
+                                                      : FormatDouble(v);
+  return plus && v >= 0 ? "+" + s : s;
+}
+
+}  // namespace
+
+void PopupResultController::SetFigures(bool OwnWins, double OwnGold, int OwnElo, double OtherGold, int OtherElo) {
+  SetLabel(TextGold[0], Plain(OwnGold, OwnWins));
+  SetLabel(TextElo[0], Plain(OwnElo, OwnWins));
+  SetLabel(TextGold[1], Plain(OtherGold, !OwnWins));
+  SetLabel(TextElo[1], Plain(OtherElo, !OwnWins));
 }
 
 void PopupResultController::SetPlayers(const std::string& Own, const std::string& Other) {
@@ -179,6 +217,12 @@ void PopupResultController::Show(bool WinFlag, bool IsExit) {
   if (Win) Win->Position = {WinFlag ? -200.0f : 200.0f, 130, Win->Position.z};
   if (Glow) Glow->Position = {WinFlag ? -200.0f : 200.0f, 60, Glow->Position.z};
   HideButtons();
+  // The stake board pays out.
+  if (BoardPlaceBet) {
+    BoardPlaceBet->SetActive(true);
+    if (host::Object* bet = BoardPlaceBet->Find("BoardBet"))
+      if (auto* fx = bet->GetComponent<popups::FxNumber>()) fx->SetValueFx(195, 0, 1);
+  }
   PopupController::ShowFx(IsExit ? "Quit game" : "", WinFlag ? "YOU WIN" : "YOU LOSE");
   PlaySound(WinFlag ? ESfx::SfxWin : ESfx::SfxLose);
 }

@@ -58,6 +58,9 @@ class PopupResultController : public popups::PopupController {
   host::Object* Win = nullptr;          // the winner badge
   host::Object* Glow = nullptr;
   host::Object* TextPlayer[2] = {nullptr, nullptr};  // own seat, other seat
+  host::Object* TextGold[2] = {nullptr, nullptr};    // gold won or lost: own seat, other seat
+  host::Object* TextElo[2] = {nullptr, nullptr};
+  host::Object* BoardPlaceBet = nullptr;             // the stake board paying out
   float Timeout = 0;
   bool IsWin = false;
 
@@ -70,6 +73,9 @@ class PopupResultController : public popups::PopupController {
   void Awake() override;
   // The two seats' lines (own seat first), set by the match controller before Show.
   void SetPlayers(const std::string& Own, const std::string& Other);
+  // The online match's figures (set before Show): each side's gold and Elo change; the winner's
+  // are written with a "+", a loss carries its own minus sign.
+  void SetFigures(bool OwnWins, double OwnGold, int OwnElo, double OtherGold, int OtherElo);
   // Opens with the outcome; the buttons stay hidden until ShowButtons.
   void Show(bool Win, bool IsExit);
   void ShowButtons();

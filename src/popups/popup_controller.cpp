@@ -1,5 +1,7 @@
 #include "popups/popup_controller.h"
 
+#include <vector>
+
 #include "host/log.h"
 #include "model/app_links.h"
 
@@ -7,11 +9,39 @@ namespace popups {
 
 namespace {
 
+std::uint64_t g_openCounter = 0;
+
+// Every live popup controller, for the back key (main thread only).
+std::vector<PopupController*>& LivePopups() {
+  static std::vector<PopupController*> list;
+  return list;
+}
+
 void PlayPopupSound() {
-  if (ISoundManager::Instance) ISoundManager::Instance->PlaySingle(ESfx::SfxPopup);
+  if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlaySingle(ESfx::SfxPopup);
 }
 
 }  // namespace
+
+PopupController::PopupController() { LivePopups().push_back(this); }
+
+PopupController::~PopupController() { std::erase(LivePopups(), this); }
+
+bool PopupController::IsOpenForBack() const {
+  return !closing_ && GetObject().ActiveInHierarchy() && !GetObject().IsDestroyed();
+}
+
+bool CloseTopmostPopup() {
+  PopupController* top = nullptr;
+  for (PopupController* p : LivePopups()) {
+    if (p->BackKey == PopupController::EBack::Pass || !p->IsOpenForBack()) continue;
+    if (p->BackKey == PopupController::EBack::Hold) return true;
+    if (!top || p->OpenSerial() > top->OpenSerial()) top = p;
+  }
+  if (!top) return false;
+  top->OnButtonClose();
+  return true;
+}
 
 void PopupController::Awake() {
   host::Object& obj = GetObject();
@@ -26,6 +56,8 @@ void PopupController::SetText(host::Object* Label, const std::string& Text) {
 }
 
 void PopupController::ShowFx() {
+  openSerial_ = ++g_openCounter;
+  closing_ = false;
   GetObject().SetActive(true);
   OnShow();
   if (AnimShowHide) {
@@ -49,6 +81,7 @@ void PopupController::ShowFx(const std::string& Text, const std::string& TitleTe
 }
 
 void PopupController::HideFx() {
+  closing_ = true;
   if (AnimShowHide) {
     AnimShowHide->SetState(1);
     AnimShowHide->Play();

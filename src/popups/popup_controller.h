@@ -8,6 +8,7 @@
 // CreatePopup builds the standard layout (blocker, panel, "Title", "Content", "ButtonClose" bound
 // to OnButtonClose, the UiTween) before the component is attached, so Awake finds its parts.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -19,7 +20,15 @@ namespace popups {
 
 class PopupController : public host::Component {
  public:
+  PopupController();
+  ~PopupController() override;
+
   host::UiTween* AnimShowHide = nullptr;
+  // What the back key (Escape) does while this popup is open: close it (the most recently opened
+  // one), hold the key (nothing happens: the waiting indicator), or pass it on (a notice that
+  // closes by itself).
+  enum class EBack { Close, Hold, Pass };
+  EBack BackKey = EBack::Close;
   host::Object* Content = nullptr;
   host::Object* Title = nullptr;
 
@@ -37,6 +46,9 @@ class PopupController : public host::Component {
   virtual void OnButtonClose() { HideFx(); }
 
   bool IsShown() const;
+  // Open and not closing: what the back key would close.
+  bool IsOpenForBack() const;
+  std::uint64_t OpenSerial() const { return openSerial_; }
   std::string ContentText() const;
   std::string TitleText() const;
 
@@ -44,7 +56,16 @@ class PopupController : public host::Component {
   // Runs between activation and the tween, after the labels were set (popup-specific state).
   virtual void OnShow() {}
   static void SetText(host::Object* Label, const std::string& Text);
+
+ private:
+  std::uint64_t openSerial_ = 0;  // order of the last opening, process-wide
+  bool closing_ = false;
 };
+
+// The back key's first job: closes (OnButtonClose) the open popup that was opened last and allows
+// it; while one that may not be closed is open (the waiting indicator) the key does nothing. False
+// when no popup is open, so the screen goes back instead.
+bool CloseTopmostPopup();
 
 struct PopupLayout {
   host::Vec2 PanelSize{680, 380};

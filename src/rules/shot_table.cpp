@@ -23,6 +23,8 @@ CShotTable::CShotTable(const TableLayout& Layout) : pool_(Layout) {
   pool_.PoolMode = EPoolMode::Online;
   pool_.ObjectSpin = &spin_;
   pool_.ObjectCue = &cue_;
+  end_.Pool = &pool_;
+  pool_.Listener = &end_;
   pool_.Start();
 }
 
@@ -34,6 +36,7 @@ void CShotTable::Rack(std::uint64_t Seed) {
 
 void CShotTable::BeginTurn(bool Break, bool BallInHand, int SpinLevel) {
   pool_.IsFirstShoot = Break;
+  pool_.IsFirstFall = false;
   pool_.IsShootFoul = BallInHand;
   cue_.SpinLevel = SpinLevel;
   pool_.SetTableState(EPoolState::CueRotate);
@@ -61,10 +64,14 @@ void CShotTable::Strike(double ForceX, double ForceY, double SpinX, double SpinY
 
 bool CShotTable::RunUntilRest(int MaxTicks) {
   for (int i = 0; i < MaxTicks; ++i) {
-    if (pool_.GetPoolState() != EPoolState::Moving) return true;
+    if (pool_.GetPoolState() != EPoolState::Moving) {
+      pool_.IsFirstShoot = end_.FirstShoot;
+      pool_.IsFirstFall = end_.FirstFall;
+      return true;
+    }
     pool_.Tick();
   }
-  return pool_.GetPoolState() != EPoolState::Moving;
+  return false;
 }
 
 }  // namespace rules

@@ -50,7 +50,9 @@ class CShotTable {
   bool PlaceCueBall(double x, double y);
   // The stroke as a client plays it: spin target (clamped to the disc), fixed step, impulse.
   void Strike(double ForceX, double ForceY, double SpinX, double SpinY);
-  // Runs fixed steps until every ball rests; false when MaxTicks ran out first.
+  // Runs fixed steps until every ball rests; false when MaxTicks ran out first. The table is
+  // left as a client's match controller sees it when the shot ends: the break and first-fall
+  // flags still as the shot left them (the table clears them only after telling the controller).
   bool RunUntilRest(int MaxTicks = 100000);
 
  private:
@@ -71,9 +73,26 @@ class CShotTable {
     double GetSpinLevel() const override { return SpinLevel; }
   };
 
+  // Takes the shot's flags at the moment the table reports the shot's end.
+  class EndListener final : public IPoolListener {
+   public:
+    bool FirstShoot = false;
+    bool FirstFall = false;
+    CPool* Pool = nullptr;
+    void OnBallFall(CBall&, const CHole&) override {}
+    void OnFirstTouchBall(CBall&) override {}
+    void OnActionFinish(EActionType Type) override {
+      if (Type != EActionType::Shoot || Pool == nullptr) return;
+      FirstShoot = Pool->IsFirstShoot;
+      FirstFall = Pool->IsFirstFall;
+    }
+    bool IsLocalPlayerTurn() const override { return false; }
+  };
+
   CPool pool_;
   SpinLink spin_;
   CueLink cue_;
+  EndListener end_;
 };
 
 }  // namespace rules

@@ -1,5 +1,6 @@
 // The aiming guide's casts, distance selection and picture placement on the real table outline.
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -190,6 +191,37 @@ TEST_F(GuideTest, OutsideTheAimingStateAndWhenHiddenNothingIsDrawn) {
   guide.Show();
   guide.FixedUpdate();
   EXPECT_TRUE(guide.IsShown(guide.Ghost));
+}
+
+// At rest nothing is cast again; any change the cast reads casts again at the next step.
+TEST_F(GuideTest, CastsAgainOnlyWhenTheCueOrABallMoved) {
+  Place(1, 5, 0);
+  Run(0, 0, 0);
+  const int calls = view.calls;
+  for (int i = 0; i < 5; ++i) guide.FixedUpdate();
+  EXPECT_EQ(view.calls, calls);
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    std::function<bool()> seen;
+  } changes[] = {
+      {"object ball moved", [&] { Place(1, 5, 0.3); }, [&] { return guide.Ghost.Position.x > 4.01; }},
+      {"cue turned", [&] { aim.angle = 90; }, [&] { return !guide.IsColliseBall; }},
+      {"ball into view", [&] { Place(2, 0, 4); }, [&] { return guide.HitBallId == 2; }},
+      {"group changed", [&] { pool->TargetId = 9; }, [&] { return guide.ObjectAim4.On; }},
+      {"aiming stat", [&] { aim.level = 0; }, [&] { return guide.ObjectAim4.On; }},
+      {"cue ball moved", [&] { Place(0, 0.5, -2); }, [&] { return std::fabs(guide.Ghost.Position.x - 0.5) < 1e-9; }},
+      {"state", [&] { pool->PoolState = EPoolState::Moving; }, [&] { return !guide.Ghost.On; }},
+  };
+  for (auto& c : changes) {
+    const int before = view.calls;
+    c.apply();
+    guide.FixedUpdate();
+    EXPECT_EQ(view.calls, before + 1) << c.what;
+    EXPECT_TRUE(c.seen()) << c.what;
+    guide.FixedUpdate();
+    EXPECT_EQ(view.calls, before + 1) << c.what;
+  }
 }
 
 TEST_F(GuideTest, OverlappingOrBrokenCueBallGivesNoLinesAtInfinity) {

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "game_rig.h"
+#include "match/matching_controller.h"
 #include "model/lobby.h"
-#include "net/match_codec.h"
+#include "wire/match_codec.h"
 #include "net/packet_handler.h"
 #include "net/protocol.h"
 #include "controls/cue_config.h"
@@ -232,6 +233,36 @@ TEST_F(OnlineMatchTest, GameDataRestoresTableGroupsClocksAndTurn) {
   EXPECT_EQ(g.FindPoolClient(g.Me)->BallList.size(), 6u);
   EXPECT_EQ(Pool().GetPoolState(), EPoolState::CueRotate);
   EXPECT_FALSE(Pool().IsFirstShoot);
+}
+
+TEST_F(OnlineMatchTest, TheOverlayFindsTheSeatedOpponentAndSaysReadyOnceAfterThreeSeconds) {
+  host::Object* overlay = Find("Canvas/Popups/PopupMatching");
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(overlay->ActiveSelf());
+  ASSERT_NE(game->Matching, nullptr);
+  EXPECT_EQ(game->Matching->State, 2) << "both chairs were taken when the screen opened";
+  EXPECT_EQ(game->Matching->CurrentTime, 0.0);
+  engine.Advance(2.5f, gamerig::kFrame);
+  EXPECT_TRUE(SentWithId(CCommon::MT_READY).empty());
+  engine.Advance(0.6f, gamerig::kFrame);
+  EXPECT_EQ(SentWithId(CCommon::MT_READY).size(), 1u);
+  engine.Advance(5.0f, gamerig::kFrame);
+  EXPECT_EQ(SentWithId(CCommon::MT_READY).size(), 1u);
+  // The game start hides it.
+  const auto rack = ServerTable(1);
+  StartOnlineGame(rack->Pool(), kMe);
+  EXPECT_FALSE(overlay->ActiveSelf());
+}
+
+TEST_F(OnlineMatchTest, BackWhileSearchingLeavesTheQueue) {
+  CPoolGame::Current()->RemoveGameClient(kOpponent);
+  game->Matching->Show();
+  Frame();
+  EXPECT_EQ(game->Matching->State, 0);
+  engine.Advance(2.0f, gamerig::kFrame);
+  EXPECT_GT(game->Matching->CurrentTime, 1.5);
+  game->Matching->OnButtonBack();
+  EXPECT_EQ(SentWithId(CCommon::MT_QUIT_GAME).size(), 1u);
 }
 
 }  // namespace

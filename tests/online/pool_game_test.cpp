@@ -17,7 +17,6 @@ class PoolGameTest : public ::testing::Test {
     CLobby::Instance() = CLobby();
   }
   void TearDown() override {
-    CPoolGame::Screens = nullptr;
     CGlobal::ResetToDefaults();
     CLobby::Instance() = CLobby();
   }
@@ -188,7 +187,7 @@ TEST(PoolClient, ResetData) {
   EXPECT_EQ(a.Type, pool_records::EActionType::Init);
 }
 
-struct CountingScreens : IPoolGameScreens {
+struct CountingScreens : online::IPoolGameScreens {
   int shown = 0;
   void ShowResultButtons() override { ++shown; }
 };
@@ -203,7 +202,7 @@ TEST_F(PoolGameTest, WaitingStageOffersRematchAfterFiveSeconds) {
   EXPECT_EQ(g.TimeStage, 6);
 
   CountingScreens screens;
-  CPoolGame::Screens = &screens;
+  core::Registration<online::IPoolGameScreens> link(&screens);
   struct Case {
     int stage, time, shown;
   };

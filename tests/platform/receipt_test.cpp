@@ -2,13 +2,13 @@
 // foreign key or a broken layout is refused with a reason.
 #include <gtest/gtest.h>
 
-#include "platform/receipt.h"
+#include "receipts/receipt.h"
 
 namespace {
 
-using platform::ReceiptFields;
-using platform::ReceiptSigner;
-using platform::VerifyReceipt;
+using receipts::ReceiptFields;
+using receipts::ReceiptSigner;
+using receipts::VerifyReceipt;
 
 ReceiptFields Sample() { return {"sim-00ff", "pinwell.game.rackmoor.iap3", 4711, 1766500000}; }
 
@@ -26,7 +26,7 @@ TEST(ReceiptTest, SignedReceiptVerifiesAndNamesItsFields) {
   auto again = ReceiptSigner::FromSeedHex(store.SeedHex());
   ASSERT_TRUE(again);
   EXPECT_EQ(again->PublicKeyHex(), store.PublicKeyHex());
-  EXPECT_TRUE(platform::ParsePublicKeyHex(store.PublicKeyHex()));
+  EXPECT_TRUE(receipts::ParsePublicKeyHex(store.PublicKeyHex()));
 }
 
 TEST(ReceiptTest, AlteredForeignOrMalformedReceiptsAreRefused) {
@@ -69,8 +69,8 @@ TEST(ReceiptTest, SignerRefusesFieldsTheFormatCannotCarry) {
   EXPECT_TRUE(store.Sign({"t", "p", 0, 0}).empty());  // nobody signed in
   EXPECT_TRUE(store.Sign({"", "p", 1, 0}).empty());
   EXPECT_FALSE(ReceiptSigner::FromSeedHex("zz"));
-  EXPECT_FALSE(platform::ParsePublicKeyList("00,zz"));
-  EXPECT_EQ(platform::ParsePublicKeyList(" " + store.PublicKeyHex() + " ,")->size(), 1u);
+  EXPECT_FALSE(receipts::ParsePublicKeyList("00,zz"));
+  EXPECT_EQ(receipts::ParsePublicKeyList(" " + store.PublicKeyHex() + " ,")->size(), 1u);
 }
 
 }  // namespace

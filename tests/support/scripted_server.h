@@ -11,7 +11,10 @@
 #include <span>
 #include <vector>
 
-class CPacket;
+namespace rackmoor::wire {
+class CPacket;  // one protocol message (wire/packet.h)
+}  // namespace rackmoor::wire
+using CPacket = rackmoor::wire::CPacket;
 
 namespace testsupport {
 

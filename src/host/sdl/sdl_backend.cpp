@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +13,12 @@
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
+#include "host/assets.h"
 #include "host/engine.h"
 #include "host/log.h"
 #include "host/object.h"
-
-#if defined(RACKMOOR_HAVE_ART)
-#include "host/art/art.h"
-#endif
+#include "host/redraw.h"
+#include "host/scroll.h"
 
 namespace host::sdl {
 
@@ -56,7 +54,6 @@ Rgba Placeholder() {
   return img;
 }
 
-#if defined(RACKMOOR_HAVE_ART)
 // 16-bit mono PCM as a WAV file in memory, so SDL_mixer converts it to the device format.
 std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& samples, int rate) {
   std::vector<std::uint8_t> out;
@@ -88,7 +85,6 @@ std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& samples, int rate
   for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
   return out;
 }
-#endif
 
 class SdlBackend : public Backend {
  public:
@@ -149,6 +145,7 @@ class SdlBackend : public Backend {
   const char* Name() const override { return "sdl"; }
 
   void Attach(Engine& engine) override {
+    engine_ = &engine;
     design_ = engine.Config().DesignResolution;
     int w = static_cast<int>(design_.x), h = static_cast<int>(design_.y);
     if (!opt_.ScreenshotFile.empty()) {
@@ -208,6 +205,13 @@ class SdlBackend : public Backend {
             case SDLK_DOWN: engine.InputKey(Key::Down, shift); break;
             case SDLK_RETURN: case SDLK_KP_ENTER: engine.InputKey(Key::Enter, shift); break;
             case SDLK_BACKSPACE: engine.InputKey(Key::Backspace, shift); break;
+            case SDLK_F11: ToggleFullscreen(); break;
+            case SDLK_v:
+              if ((e.key.keysym.mod & KMOD_CTRL) != 0) Paste(engine);
+              break;
+            case SDLK_INSERT:
+              if (shift) Paste(engine);
+              break;
             default: break;
           }
           break;
@@ -215,6 +219,24 @@ class SdlBackend : public Backend {
         case SDL_TEXTINPUT:
           engine.InputText(e.text.text);
           break;
+        case SDL_WINDOWEVENT:
+          redraw_.Invalidate();  // exposed, resized, restored: the old picture may be gone
+          break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+          redraw_.Invalidate();
+          break;
+        case SDL_MOUSEWHEEL: {
+          int mx = 0, my = 0;
+          SDL_GetMouseState(&mx, &my);
+          float amount = static_cast<float>(e.wheel.y);
+          if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) amount = -amount;
+          // The wheel reports window pixels; the letterbox maps them like a click.
+          float lx = 0, ly = 0;
+          SDL_RenderWindowToLogical(renderer_, mx, my, &lx, &ly);
+          InputScroll(FromLogical(static_cast<int>(lx), static_cast<int>(ly)), amount);
+          break;
+        }
         case SDL_CONTROLLERDEVICEADDED:
           if (!pad_) pad_ = SDL_GameControllerOpen(e.cdevice.which);
           break;
@@ -237,6 +259,12 @@ class SdlBackend : public Backend {
   void Render(Engine& engine) override {
     if (!renderer_) return;
     ++frame_;
+    focused_ = FocusedInputField();
+    drawList_ = engine.DrawList();
+    // A window shows the last picture until it is told otherwise: an unchanged frame is not drawn
+    // again (the offscreen screenshot always draws).
+    const std::uint64_t caret = focused_ ? 1 + static_cast<std::uint64_t>((frame_ / 30) % 2) : 0;
+    if (window_ && !redraw_.ShouldDraw(DrawSignature(engine, drawList_, caret))) return;
     SDL_SetRenderDrawColor(renderer_, 18, 22, 28, 255);
     SDL_RenderClear(renderer_);
     Camera cam = engine.CurrentCamera();
@@ -245,8 +273,7 @@ class SdlBackend : public Backend {
     Affine worldToPx{k, 0, 0, -k, design_.x * 0.5f - k * cam.Center.x,
                      design_.y * 0.5f + k * cam.Center.y};
     Affine canvasToPx{1, 0, 0, -1, design_.x * 0.5f, design_.y * 0.5f};
-    focused_ = FocusedInputField();
-    for (Object* o : engine.DrawList()) {
+    for (Object* o : drawList_) {
       Affine m = o->WorldTransform().Then(o->GetLayer() == Layer::Canvas ? canvasToPx : worldToPx);
       float alpha = std::clamp(o->WorldAlpha(), 0.0f, 1.0f);
       if (alpha <= 0) continue;
@@ -270,16 +297,18 @@ class SdlBackend : public Backend {
   }
 
   void Preload(const std::string& resource) override {
-    // Only what the art knows is prepared ahead; anything else shows up (or logs) on first use.
-#if defined(RACKMOOR_HAVE_ART)
-    if (ClipNames().count(resource)) {
-      if (audioOk_) Chunk(resource);
-    } else if (renderer_ && PictureNames().count(resource)) {
-      Texture(resource);
+    // Only what the asset source knows is prepared ahead; anything else shows up (or logs) on
+    // first use.
+    switch (Assets().KindOf(resource)) {
+      case AssetSource::Kind::Clip:
+        if (audioOk_) Chunk(resource);
+        break;
+      case AssetSource::Kind::Picture:
+        if (renderer_) Texture(resource);
+        break;
+      case AssetSource::Kind::Unknown:
+        break;
     }
-#else
-    (void)resource;
-#endif
   }
 
   void RegisterPicture(const std::string& name, int w, int h, const std::vector<std::uint8_t>& rgba) override {
@@ -290,6 +319,7 @@ class SdlBackend : public Backend {
       textures_.erase(it);
     }
     textures_[name] = MakeTexture(rgba.data(), w, h);
+    redraw_.Invalidate();
   }
 
   // ------------------------------------------------------------------------------------------
@@ -336,6 +366,8 @@ class SdlBackend : public Backend {
 
  private:
   static constexpr int kMusicChannel = 0;
+  // An unchanged picture is still drawn twice a second (at 60 frames a second).
+  static constexpr int kIdleRedrawFrames = 30;
 
   struct Tex {
     SDL_Texture* tex = nullptr;
@@ -353,6 +385,26 @@ class SdlBackend : public Backend {
     Mix_AllocateChannels(32);
     Mix_ReserveChannels(1);  // channel 0 is the music source
     audioOk_ = true;
+  }
+
+  // F11: desktop fullscreen and back; the letterbox keeps the layout's aspect either way.
+  void ToggleFullscreen() {
+    if (!window_) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+      Log(std::string("Window: fullscreen refused (") + SDL_GetError() + ")");
+  }
+
+  // Ctrl+V / Shift+Insert: the clipboard's text goes to the focused field as typed text would.
+  void Paste(Engine& engine) {
+    if (!SDL_HasClipboardText()) return;
+    char* text = SDL_GetClipboardText();
+    if (!text) return;
+    std::string s(text);
+    SDL_free(text);
+    // One line only: a field is single-line, so the paste stops at the first line break.
+    if (auto nl = s.find_first_of("\r\n"); nl != std::string::npos) s.resize(nl);
+    if (!s.empty()) engine.InputText(s);
   }
 
   Vec2 FromLogical(int x, int y) const {
@@ -397,14 +449,12 @@ class SdlBackend : public Backend {
     if (it != textures_.end()) return it->second;
     Rgba img;
     bool ok = false;
-#if defined(RACKMOOR_HAVE_ART)
-    art::Image a;
-    if (art::MakePicture(name, a) && a.Width > 0 && a.Height > 0 &&
-        a.Rgba.size() == static_cast<std::size_t>(a.Width) * a.Height * 4) {
+    PictureBytes a;
+    if (Assets().MakePicture(name, a) && a.Width > 0 && a.Height > 0 && a.Width <= 8192 && a.Height <= 8192 &&
+        a.Rgba.size() == static_cast<std::size_t>(a.Width) * static_cast<std::size_t>(a.Height) * 4) {
       img = {a.Width, a.Height, std::move(a.Rgba)};
       ok = true;
     }
-#endif
     if (!ok) {
       Log("Picture: no picture named " + name + "; drawing a placeholder");
       img = Placeholder();
@@ -412,32 +462,23 @@ class SdlBackend : public Backend {
     return textures_[name] = MakeTexture(img.px.data(), img.w, img.h);
   }
 
-#if defined(RACKMOOR_HAVE_ART)
-  const std::set<std::string>& ClipNames() {
-    if (clipNames_.empty())
-      for (auto& n : art::KnownClips()) clipNames_.insert(n);
-    return clipNames_;
+  const AssetSource& Assets() const {
+    static const NoAssets none;
+    return engine_ ? engine_->Assets() : none;
   }
-  const std::set<std::string>& PictureNames() {
-    if (pictureNames_.empty())
-      for (auto& n : art::KnownPictures()) pictureNames_.insert(n);
-    return pictureNames_;
-  }
-  std::set<std::string> clipNames_, pictureNames_;
-#endif
 
   Mix_Chunk* Chunk(const std::string& name) {
     auto it = chunks_.find(name);
     if (it != chunks_.end()) return it->second;
     Mix_Chunk* c = nullptr;
-#if defined(RACKMOOR_HAVE_ART)
-    art::Clip clip;
-    if (art::MakeClip(name, clip) && !clip.Samples.empty() && clip.SampleRate > 0) {
+    ClipSamples clip;
+    // SDL takes the buffer size as an int: a longer clip is refused rather than cut short.
+    if (Assets().MakeClip(name, clip) && !clip.Samples.empty() && clip.Samples.size() < (1u << 29) &&
+        clip.SampleRate > 0 && clip.SampleRate <= 384000) {
       auto wav = Wav(clip.Samples, clip.SampleRate);
       SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
       if (rw) c = Mix_LoadWAV_RW(rw, 1);
     }
-#endif
     if (!c) Log("Sound: no clip named " + name + "; it stays silent");
     return chunks_[name] = c;
   }
@@ -488,8 +529,8 @@ class SdlBackend : public Backend {
     };
     std::vector<SDL_Vertex>& verts = verts_;  // reused: no allocation per picture per frame
     verts.clear();
-    if (p.Fill == FillMethod::Radial360 && p.FillAmount < 1) {
-      float amount = std::clamp(p.FillAmount, 0.0f, 1.0f);
+    if (p.Fill == FillMethod::Radial360 && DrawnFillAmount(p.FillAmount) < 1) {
+      float amount = DrawnFillAmount(p.FillAmount);
       if (amount <= 0) return;
       // A fan from the centre, clockwise from the top, through the rectangle's corners.
       float cx = x0 + w / 2, cy = y0 + h / 2, hw = w / 2, hh = h / 2;
@@ -637,6 +678,7 @@ class SdlBackend : public Backend {
   }
 
   SdlOptions opt_;
+  Engine* engine_ = nullptr;
   Vec2 design_{1280, 720};
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -646,6 +688,8 @@ class SdlBackend : public Backend {
   bool fontMissing_ = false;
   long long frame_ = 0;
   Object* focused_ = nullptr;
+  std::vector<Object*> drawList_;
+  RedrawGate redraw_{kIdleRedrawFrames};
   std::map<std::string, Tex> textures_;
   std::map<std::string, Tex, std::less<>> texts_;
   std::string textKey_;

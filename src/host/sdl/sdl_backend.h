@@ -1,6 +1,6 @@
 // The SDL2 back end (library rackmoor_host_sdl): a resizable window showing the letterboxed
 // design resolution, mouse and touch as the pointer, Escape as the back button, DejaVu text via
-// SDL_ttf, pictures and clips made by the procedural art on first use, SDL_mixer sound.
+// SDL_ttf, pictures and clips from the engine's asset source made on first use, SDL_mixer sound.
 #pragma once
 #include <memory>
 #include <string>

@@ -1,0 +1,18 @@
+#include "server/dispatch.h"
+
+#include <stdexcept>
+
+namespace rackmoor::server {
+
+void DispatchTable::Add(int Id, HandlerEntry Entry) {
+  if (!Entry.Fn) throw std::logic_error("handler for " + std::to_string(Id) + " is empty");
+  if (!Entries.emplace(Id, Entry).second)
+    throw std::logic_error("message " + std::to_string(Id) + " has two handlers (" + Entry.Name + ")");
+}
+
+const HandlerEntry* DispatchTable::Find(int Id) const {
+  const auto it = Entries.find(Id);
+  return it == Entries.end() ? nullptr : &it->second;
+}
+
+}  // namespace rackmoor::server

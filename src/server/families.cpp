@@ -1,0 +1,13 @@
+#include "server/dispatch.h"
+#include "server/families.h"
+
+namespace rackmoor::server {
+
+void RegisterAllFamilies(DispatchTable& Table) {
+  RegisterAccountHandlers(Table);
+  RegisterLobbyHandlers(Table);
+  RegisterProfileHandlers(Table);
+  RegisterEconomyHandlers(Table);
+}
+
+}  // namespace rackmoor::server

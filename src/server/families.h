@@ -1,0 +1,14 @@
+// The message families of the server. Each is registered by its own file; a new family adds its
+// function here and one line to families.cpp.
+#pragma once
+
+namespace rackmoor::server {
+
+class DispatchTable;
+
+void RegisterAccountHandlers(DispatchTable& Table);  // sign-in, registration, rename, avatar
+void RegisterLobbyHandlers(DispatchTable& Table);    // channels, tables, featured tables, invitations
+void RegisterProfileHandlers(DispatchTable& Table);  // profiles, friends, search, ranking, history
+void RegisterEconomyHandlers(DispatchTable& Table);  // shop, gold, free gold, quests, mail
+
+}  // namespace rackmoor::server

@@ -1,0 +1,130 @@
+// rackmoor-server: the game server. Options in --help; SIGTERM or SIGINT drains and exits 0.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "server/config.h"
+#include "server/log.h"
+#include "server/server.h"
+
+namespace {
+
+using namespace rackmoor::server;
+
+constexpr const char* kUsage =
+    "usage: rackmoor-server [options]\n"
+    "  --listen HOST:PORT   address for players (default 127.0.0.1:2025; port 0 picks a free one)\n"
+    "  --db URL             store (default sqlite:$XDG_DATA_HOME/rackmoor-server/rackmoor.db)\n"
+    "  --config FILE        game data: channels, shop, quests, gold, limits (JSON; default built in)\n"
+    "  --metrics HOST:PORT  Prometheus text on http://HOST:PORT/metrics (default off)\n"
+    "  --threads N          event-loop threads (default from the config, 1)\n"
+    "  --log-level LEVEL    debug, info, warn, error or off (default info)\n"
+    "  --fast-commit        let the OS flush commits (faster; a power loss may lose the last second)\n";
+
+bool SplitHostPort(const std::string& Text, std::string& Host, int& Port) {
+  const auto colon = Text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  Host = Text.substr(0, colon);
+  const std::string port = Text.substr(colon + 1);
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+  Port = std::stoi(port);
+  return Port <= 65535;
+}
+
+std::string DefaultDb() {
+  std::filesystem::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::filesystem::path(home) / ".local/share";
+  } else {
+    base = ".";
+  }
+  return "sqlite:" + (base / "rackmoor-server" / "rackmoor.db").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ServerOptions opt;
+  opt.Store.Url = DefaultDb();
+  std::string configPath;
+  int threads = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "rackmoor-server: %s needs a value\n%s", a.c_str(), kUsage);
+        std::exit(2);
+      }
+      out = argv[++i];
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--listen") {
+      value(v);
+      if (!SplitHostPort(v, opt.ListenHost, opt.ListenPort)) {
+        std::fprintf(stderr, "rackmoor-server: --listen wants HOST:PORT, got '%s'\n", v.c_str());
+        return 2;
+      }
+    } else if (a == "--metrics") {
+      value(v);
+      if (!SplitHostPort(v, opt.MetricsHost, opt.MetricsPort)) {
+        std::fprintf(stderr, "rackmoor-server: --metrics wants HOST:PORT, got '%s'\n", v.c_str());
+        return 2;
+      }
+    } else if (a == "--db") {
+      value(opt.Store.Url);
+    } else if (a == "--config") {
+      value(configPath);
+    } else if (a == "--threads") {
+      value(v);
+      threads = std::atoi(v.c_str());
+      if (threads < 1 || threads > 256) {
+        std::fprintf(stderr, "rackmoor-server: --threads wants 1..256\n");
+        return 2;
+      }
+    } else if (a == "--log-level") {
+      value(v);
+      LogLevel level;
+      if (!ParseLogLevel(v, level)) {
+        std::fprintf(stderr, "rackmoor-server: unknown log level '%s'\n", v.c_str());
+        return 2;
+      }
+      SetLogLevel(level);
+    } else if (a == "--fast-commit") {
+      opt.Store.FullSync = false;
+    } else {
+      std::fprintf(stderr, "rackmoor-server: unknown option '%s'\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (!configPath.empty()) {
+    std::string error;
+    auto cfg = LoadConfig(configPath, error);
+    if (!cfg) {
+      std::fprintf(stderr, "rackmoor-server: config: %s\n", error.c_str());
+      return 2;
+    }
+    opt.Config = std::move(*cfg);
+  }
+  if (threads > 0) opt.Config.Net.Threads = threads;
+  try {
+    Server server(opt);
+    server.Start();
+    server.HandleSignals();
+    // One line on stdout for scripts and tests that start the server on port 0.
+    std::printf("rackmoor-server listening on %s:%d\n", opt.ListenHost.c_str(), server.Port());
+    if (server.MetricsPort() >= 0) std::printf("rackmoor-server metrics on %s:%d\n", opt.MetricsHost.c_str(), server.MetricsPort());
+    std::fflush(stdout);
+    server.Wait();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "rackmoor-server: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

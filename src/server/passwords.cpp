@@ -1,0 +1,50 @@
+#include "server/passwords.h"
+
+#include <sodium.h>
+
+#include "server/store.h"
+
+namespace rackmoor::server {
+
+namespace {
+
+constexpr std::size_t kSaltBytes = 16;
+constexpr std::size_t kHashBytes = 32;
+
+std::string RandomText(std::string_view Alphabet, int Length) {
+  std::string out(static_cast<std::size_t>(Length), '\0');
+  for (char& c : out) c = Alphabet[randombytes_uniform(static_cast<std::uint32_t>(Alphabet.size()))];
+  return out;
+}
+
+std::string Hash(std::string_view Password, std::string_view Salt) {
+  std::string out(kHashBytes, '\0');
+  crypto_generichash(reinterpret_cast<unsigned char*>(out.data()), out.size(),
+                     reinterpret_cast<const unsigned char*>(Password.data()), Password.size(),
+                     reinterpret_cast<const unsigned char*>(Salt.data()), Salt.size());
+  return out;
+}
+
+}  // namespace
+
+bool InitCrypto() { return sodium_init() >= 0; }
+
+std::string GeneratePassword() {
+  return RandomText("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 24);
+}
+
+std::string GenerateUserName() { return "p" + RandomText("abcdefghijklmnopqrstuvwxyz0123456789", 12); }
+
+void HashPassword(std::string_view Password, StoredSecret& Out) {
+  Out.Salt.assign(kSaltBytes, '\0');
+  randombytes_buf(Out.Salt.data(), Out.Salt.size());
+  Out.Hash = Hash(Password, Out.Salt);
+}
+
+bool VerifyPassword(std::string_view Password, const StoredSecret& Secret) {
+  if (Secret.Hash.size() != kHashBytes || Secret.Salt.size() != kSaltBytes) return false;
+  const std::string h = Hash(Password, Secret.Salt);
+  return sodium_memcmp(h.data(), Secret.Hash.data(), kHashBytes) == 0;
+}
+
+}  // namespace rackmoor::server

@@ -1,0 +1,85 @@
+// The game server: a fixed pool of threads running one Asio event loop, the listening socket, the
+// sessions, the store and the metrics endpoint. Stop() drains: no new connections or requests, every
+// answer already due (and its commit) goes out, then the loop ends.
+#pragma once
+#include <asio.hpp>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/config.h"
+#include "server/dispatch.h"
+#include "server/metrics.h"
+#include "server/services.h"
+#include "server/store.h"
+
+namespace rackmoor::server {
+
+class Session;
+
+struct ServerOptions {
+  std::string ListenHost = "127.0.0.1";
+  int ListenPort = 2025;  // 0: any free port (tests)
+  std::string MetricsHost;
+  int MetricsPort = -1;  // -1: no metrics endpoint
+  StoreOptions Store;
+  GameConfig Config = DefaultConfig();
+};
+
+class Server {
+ public:
+  // Opens the store; throws std::runtime_error with the reason when it cannot.
+  explicit Server(ServerOptions Options);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds and starts the threads; throws when the address cannot be bound.
+  void Start();
+  // SIGTERM and SIGINT call Stop().
+  void HandleSignals();
+  // Drains and stops; any thread, any number of times.
+  void Stop();
+  // Blocks until the server has stopped.
+  void Wait();
+
+  int Port() const { return BoundPort; }
+  int MetricsPort() const { return BoundMetricsPort; }
+  Services& Core() { return *Svc; }
+  DispatchTable& Table() { return Handlers; }
+  asio::io_context& Io() { return Loop; }
+
+ private:
+  void Accept();
+  void AcceptMetrics();
+  void DrainAndStop();
+
+  ServerOptions Opt;
+  asio::io_context Loop;
+  asio::executor_work_guard<asio::io_context::executor_type> Work;
+  asio::ip::tcp::acceptor Acceptor;
+  asio::ip::tcp::acceptor MetricsAcceptor;
+  asio::signal_set Signals;
+  std::unique_ptr<Store> Db;
+  Metrics Stats;
+  SessionRegistry Online;
+  SimulatedSocialProvider Social;
+  EmptyTableDirectory NoTables;
+  std::unique_ptr<Services> Svc;
+  DispatchTable Handlers;
+  std::vector<std::thread> Threads;
+  std::thread Stopper;
+  std::mutex M;
+  std::vector<std::weak_ptr<Session>> Sessions;
+  std::atomic<bool> Stopping{false};
+  std::atomic<bool> Stopped{false};
+  bool Waited = false;  // under M
+  int BoundPort = 0;
+  int BoundMetricsPort = -1;
+};
+
+}  // namespace rackmoor::server

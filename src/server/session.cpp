@@ -1,0 +1,245 @@
+#include "server/session.h"
+
+#include <algorithm>
+
+#include "server/log.h"
+
+namespace rackmoor::server {
+
+Session::Session(asio::ip::tcp::socket S, Services& C, const DispatchTable& T, const Limits& L)
+    : Socket(std::move(S)),
+      Exec(asio::make_strand(Socket.get_executor())),
+      Core(C),
+      Table(T),
+      Net(L),
+      Idle(Exec) {
+  Core.Stats.ConnectionOpened();
+}
+
+Session::~Session() {
+  if (Account != 0) Core.Online.Unbind(Account, this);
+  Core.Stats.ConnectionClosed();
+}
+
+void Session::Start() {
+  asio::post(Exec, [self = shared_from_this()] {
+    asio::error_code ec;
+    const auto ep = self->Socket.remote_endpoint(ec);
+    self->Peer = ec ? std::string("?") : ep.address().to_string() + ":" + std::to_string(ep.port());
+    self->Socket.set_option(asio::ip::tcp::no_delay(true), ec);
+    const auto now = std::chrono::steady_clock::now();
+    self->LastRequest = now;
+    self->LastRefill = now;
+    self->Tokens = self->Net.RequestBurst;
+    self->ArmIdle();
+    self->ReadMore();
+  });
+}
+
+void Session::Drain() {
+  asio::post(Exec, [self = shared_from_this()] {
+    self->Draining = true;
+    self->MaybeFinishDrain();
+  });
+}
+
+void Session::ReadMore() {
+  if (Closed || Draining || Reading) return;
+  const auto space = Framer.FreeSpace();
+  if (space.empty()) {
+    CloseNow("receive buffer full without a frame");
+    return;
+  }
+  Reading = true;
+  Socket.async_read_some(asio::buffer(space.data(), space.size()),
+                         asio::bind_executor(Exec, [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
+                           self->OnRead(ec, n);
+                         }));
+}
+
+void Session::OnRead(const asio::error_code& Ec, std::size_t N) {
+  Reading = false;
+  if (Closed) return;
+  if (Ec) {
+    CloseNow(Ec == asio::error::eof ? "peer closed" : "read: " + Ec.message());
+    return;
+  }
+  if (Draining) return;
+  Framer.Commit(N);
+  CPacket packet;
+  for (;;) {
+    const auto r = Framer.GetPacketFromBuffer(packet);
+    if (r == wire::CPacketFramer::EResult::None) break;
+    if (r == wire::CPacketFramer::EResult::Error) {
+      Fault(ErrorKind::BadFrame, "frame length outside 8..8192");
+      CloseNow("protocol violation: bad frame length");
+      return;
+    }
+    Dispatch(packet);
+    if (Closed || Draining) return;
+  }
+  ReadMore();
+}
+
+bool Session::TakeToken() {
+  const auto now = std::chrono::steady_clock::now();
+  const double dt = std::chrono::duration<double>(now - LastRefill).count();
+  LastRefill = now;
+  Tokens = std::min(Net.RequestBurst, Tokens + dt * Net.RequestsPerSecond);
+  if (Tokens < 1) return false;
+  Tokens -= 1;
+  return true;
+}
+
+void Session::Dispatch(CPacket& Packet) {
+  Core.Stats.Request(Packet.Id);
+  LastRequest = std::chrono::steady_clock::now();
+  if (!TakeToken()) {
+    Fault(ErrorKind::RateLimited, "over the request rate; requests dropped");
+    // A client that keeps sending at many times the rate is not a player: stop reading it.
+    if (++DroppedInARow > static_cast<int>(Net.RequestBurst) * 4) CloseNow("request flood");
+    return;
+  }
+  DroppedInARow = 0;
+  const HandlerEntry* entry = Table.Find(Packet.Id);
+  if (!entry) {
+    Fault(ErrorKind::UnknownMessage, "message " + std::to_string(Packet.Id) + " has no handler");
+    return;
+  }
+  if (entry->Who == Access::SignedIn && !SignedIn()) {
+    Fault(ErrorKind::NotSignedIn, std::string(entry->Name) + " before sign-in");
+    return;
+  }
+  if (Packet.BufferLength < entry->MinPayload) {
+    Fault(ErrorKind::ShortPayload, std::string(entry->Name) + " with " + std::to_string(Packet.BufferLength) +
+                                       " bytes, needs " + std::to_string(entry->MinPayload));
+    return;
+  }
+  Packet.Pos = 0;
+  Request r{*this, Core, Packet};
+  try {
+    entry->Fn(r);
+  } catch (const std::exception& e) {
+    Fault(ErrorKind::HandlerFailed, std::string(entry->Name) + ": " + e.what());
+  }
+}
+
+void Session::Send(const CPacket& Packet) {
+  if (Closed) return;
+  std::vector<std::uint8_t> frame = Packet.ToFrame();
+  if (frame.empty()) {
+    LogError("answer " + std::to_string(Packet.Id) + " does not fit a frame; not sent");
+    return;
+  }
+  if (OutBytes + frame.size() > Net.SendQueueBytes) {
+    Fault(ErrorKind::SendQueueFull, "send queue over " + std::to_string(Net.SendQueueBytes) + " bytes");
+    CloseNow("reader too slow: send queue full");
+    return;
+  }
+  OutBytes += frame.size();
+  Out.push_back(std::move(frame));
+  WriteMore();
+}
+
+void Session::Deliver(const CPacket& Packet) {
+  std::vector<std::uint8_t> frame = Packet.ToFrame();
+  if (frame.empty()) return;
+  asio::post(Exec, [self = shared_from_this(), frame = std::move(frame)]() mutable {
+    if (self->Closed) return;
+    if (self->OutBytes + frame.size() > self->Net.SendQueueBytes) {
+      self->Fault(ErrorKind::SendQueueFull, "send queue full");
+      self->CloseNow("reader too slow: send queue full");
+      return;
+    }
+    self->OutBytes += frame.size();
+    self->Out.push_back(std::move(frame));
+    self->WriteMore();
+  });
+}
+
+void Session::WriteMore() {
+  if (Writing || Out.empty() || Closed) return;
+  std::vector<asio::const_buffer> buffers;
+  const std::size_t n = std::min<std::size_t>(Out.size(), 64);
+  buffers.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) buffers.emplace_back(asio::buffer(Out[i]));
+  Writing = true;
+  asio::async_write(Socket, buffers,
+                    asio::bind_executor(Exec, [self = shared_from_this(), n](const asio::error_code& ec, std::size_t) {
+                      self->Writing = false;
+                      if (self->Closed) return;
+                      if (ec) {
+                        self->CloseNow("write: " + ec.message());
+                        return;
+                      }
+                      for (std::size_t i = 0; i < n; ++i) {
+                        self->OutBytes -= self->Out.front().size();
+                        self->Out.pop_front();
+                      }
+                      self->WriteMore();
+                      self->MaybeFinishDrain();
+                    }));
+}
+
+void Session::ArmIdle() {
+  if (Closed) return;
+  const auto timeout = std::chrono::seconds(SignedIn() ? Net.IdleTimeoutSeconds : Net.LoginTimeoutSeconds);
+  Idle.expires_at(LastRequest + timeout);
+  Idle.async_wait(asio::bind_executor(Exec, [self = shared_from_this()](const asio::error_code& ec) {
+    if (ec || self->Closed) return;
+    const auto limit = std::chrono::seconds(self->SignedIn() ? self->Net.IdleTimeoutSeconds : self->Net.LoginTimeoutSeconds);
+    if (std::chrono::steady_clock::now() - self->LastRequest >= limit) {
+      self->CloseNow(self->SignedIn() ? "idle time-out" : "no sign-in in time");
+    } else {
+      self->ArmIdle();
+    }
+  }));
+}
+
+void Session::Close(std::string Reason) {
+  asio::post(Exec, [self = shared_from_this(), reason = std::move(Reason)] { self->CloseNow(reason); });
+}
+
+void Session::CloseNow(const std::string& Reason) {
+  if (Closed) return;
+  Closed = true;
+  LogDebug(Peer + ": closed: " + Reason);
+  if (Account != 0) Core.Online.Unbind(Account, this);
+  asio::error_code ec;
+  Socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+  Socket.close(ec);
+  Idle.cancel();
+  Out.clear();
+  OutBytes = 0;
+}
+
+void Session::MaybeFinishDrain() {
+  if (Draining && !Closed && InFlight == 0 && !Writing && Out.empty()) CloseNow("server stopping");
+}
+
+void Session::SignIn(AccountId Id, std::string UserName) {
+  if (Account != 0 && Account != Id) Core.Online.Unbind(Account, this);
+  Account = Id;
+  Name = std::move(UserName);
+  if (Client == 0) Client = Core.NextClientId.fetch_add(1);
+  const auto previous = Core.Online.Bind(Id, shared_from_this());
+  if (previous && previous.get() != this) previous->Close("the account signed in on another connection");
+  Core.Stats.SignIn();
+}
+
+void Session::Fault(ErrorKind Kind, const std::string& Why) {
+  Core.Stats.Error(Kind);
+  const auto k = static_cast<std::size_t>(Kind);
+  if (Logged.test(k)) return;
+  Logged.set(k);
+  LogWarn(Peer + ": " + ErrorKindName(Kind) + ": " + Why);
+}
+
+void Session::After(std::chrono::milliseconds Delay, std::function<void()> Fn) {
+  auto timer = std::make_shared<asio::steady_timer>(Exec, Delay);
+  timer->async_wait(asio::bind_executor(Exec, [self = shared_from_this(), timer, fn = std::move(Fn)](const asio::error_code& ec) {
+    if (!ec && !self->Closed) fn();
+  }));
+}
+
+}  // namespace rackmoor::server

@@ -1,0 +1,178 @@
+// The server's store: one interface for accounts, gold and its ledger, items, friends, quests, mail
+// and match history, so a different database can replace SQLite without touching the handlers.
+//
+// Work runs on the store's own thread as a unit (one transaction per unit, several units per commit);
+// the event loop hands a unit over and is called back once it is committed, so it never waits on disk
+// and an answer that reports a change goes out only after the change is durable.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rackmoor::server {
+
+using AccountId = std::int64_t;
+
+struct AccountRecord {
+  AccountId Id = 0;
+  std::string UserName;
+  std::string RealName;
+  double Gold = 0;
+  int Exp = 0;
+  int Elo = 1000;
+  int AvatarId = 0;
+  int RenameCount = 0;
+  int CueId = 0;    // selected cue
+  int TableId = 0;  // selected table cloth
+  int FbAccount = 0;
+  std::string FbId;
+  std::string CountryCode;
+  int Win = 0, Lost = 0, Total = 0;
+  std::int64_t LastFreeGold = 0;  // unix seconds of the last free-gold claim
+  bool Locked = false;
+};
+
+// The stored form of a password: a per-account salt and the keyed hash (see passwords.h).
+struct StoredSecret {
+  AccountId Id = 0;
+  std::string Salt;
+  std::string Hash;
+  bool Locked = false;
+};
+
+struct NewAccount {
+  std::string UserName;
+  std::string RealName;
+  StoredSecret Secret;  // Id ignored
+  double Gold = 0;
+  int CueId = 0;
+  int TableId = 0;
+  std::string FbId;  // non-empty for a social account
+};
+
+enum class ItemKind { Cue = 0, Table = 1 };
+
+struct HistoryRecord {
+  std::string GameId;
+  int WinType = 0;
+  int AppId = 9;
+  double GoldAdd = 0;
+  AccountId OpponentId = 0;
+  std::string OpponentName;
+  std::string Time;
+  int Elo = 0;
+  int EloAdd = 0;
+  int OpponentFbAccount = 0;
+  std::string OpponentFbId;
+  std::string OpponentCountry;
+  int OpponentAvatar = 0;
+  std::string Detail;
+};
+
+struct MailRecord {
+  std::int64_t Id = 0;
+  std::string Time;
+  std::string Title;
+  std::string Body;
+  bool Read = false;
+};
+
+struct QuestState {
+  std::string QuestId;
+  int Progress = 0;
+  bool Claimed = false;
+};
+
+enum class TopOrder { Gold, Elo, Exp, Wins };
+
+// One unit of work's view of the store. Only valid inside the unit, on the store's thread.
+class StoreTx {
+ public:
+  virtual ~StoreTx() = default;
+
+  // nullopt when the user name (or social id) is taken.
+  virtual std::optional<AccountId> CreateAccount(const NewAccount& Account) = 0;
+  virtual std::optional<AccountRecord> AccountById(AccountId Id) = 0;
+  virtual std::optional<AccountRecord> AccountByFbId(std::string_view FbId) = 0;
+  virtual std::optional<StoredSecret> SecretByName(std::string_view UserName) = 0;
+  virtual bool UserNameTaken(std::string_view UserName) = 0;
+  // False when another account already has this display name.
+  virtual bool SetRealName(AccountId Id, std::string_view RealName) = 0;
+  virtual void SetAvatar(AccountId Id, int AvatarId) = 0;
+  // False when another account already has this social id.
+  virtual bool LinkFbId(AccountId Id, std::string_view FbId) = 0;
+  virtual void SetLastFreeGold(AccountId Id, std::int64_t UnixSeconds) = 0;
+
+  // Gold changes only here: one ledger row (who, why, before, after) per change. nullopt (nothing
+  // written) when the balance would go negative. A non-empty Key makes the change idempotent: a second
+  // change with the same account and key writes nothing and returns nullopt; see LedgerHasKey.
+  virtual std::optional<double> ChangeGold(AccountId Id, double Delta, std::string_view Reason,
+                                           std::string_view Key) = 0;
+  virtual bool LedgerHasKey(AccountId Id, std::string_view Key) = 0;
+  // Sum of the ledger's changes for an account and its starting balance: they must give the gold.
+  virtual double LedgerSum(AccountId Id) = 0;
+
+  virtual std::vector<int> OwnedItems(AccountId Id, ItemKind Kind) = 0;
+  virtual bool AddItem(AccountId Id, ItemKind Kind, int ItemId) = 0;  // false: already owned
+  virtual void SelectItem(AccountId Id, ItemKind Kind, int ItemId) = 0;
+
+  virtual bool Follow(AccountId Id, AccountId Other) = 0;  // false: already followed
+  virtual void Unfollow(AccountId Id, AccountId Other) = 0;
+  virtual std::vector<AccountRecord> Following(AccountId Id, int Limit) = 0;
+  virtual int FollowingCount(AccountId Id) = 0;
+  virtual int FollowerCount(AccountId Id) = 0;
+  // Display or user names containing Text (a literal, not a pattern).
+  virtual std::vector<AccountRecord> FindUsers(std::string_view Text, int Limit) = 0;
+  virtual std::vector<AccountRecord> TopUsers(TopOrder Order, int Limit) = 0;
+  virtual std::vector<AccountRecord> AccountsByFbIds(const std::vector<std::string>& FbIds) = 0;
+
+  virtual std::vector<HistoryRecord> History(AccountId Id, int Limit) = 0;
+  virtual std::optional<HistoryRecord> HistoryByGameId(AccountId Id, std::string_view GameId) = 0;
+  virtual void AddHistory(AccountId Id, const HistoryRecord& Record) = 0;
+
+  virtual std::vector<QuestState> Quests(AccountId Id) = 0;
+  virtual void SetQuestProgress(AccountId Id, std::string_view QuestId, int Progress) = 0;
+  virtual bool MarkQuestClaimed(AccountId Id, std::string_view QuestId) = 0;  // false: already claimed
+
+  virtual std::vector<MailRecord> Mails(AccountId Id, int Limit) = 0;
+  // Marks the mail read; nullopt when it does not exist or belongs to someone else.
+  virtual std::optional<MailRecord> OpenMail(AccountId Id, std::int64_t MailId) = 0;
+  virtual int UnreadMailCount(AccountId Id) = 0;
+  virtual void AddMail(AccountId Id, std::string_view Title, std::string_view Body, std::string_view Time) = 0;
+};
+
+struct StoreStats {
+  std::uint64_t Units = 0;
+  std::uint64_t Commits = 0;
+  std::uint64_t Failures = 0;
+  double LatencySecondsSum = 0;  // submit to completion
+  std::uint64_t LatencyBuckets[8] = {};  // <=0.5ms, 1, 2, 5, 10, 50, 250 ms, more
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+  // Queues Work; Done(committed) runs on the store's thread after the unit's transaction ended.
+  // Work that throws is rolled back alone (the other units of the batch still commit) and reports
+  // false. Done must only hand the result back to the caller's executor.
+  virtual void Submit(std::function<void(StoreTx&)> Work, std::function<void(bool Committed)> Done) = 0;
+  // Runs every queued unit, commits and stops the store's thread. Later submits fail at once.
+  virtual void Close() = 0;
+  virtual StoreStats Stats() const = 0;
+};
+
+struct StoreOptions {
+  std::string Url;         // "sqlite:PATH" (or a bare path)
+  bool FullSync = true;    // every commit reaches the disk before its answers go out
+  int MaxBatch = 512;      // units per commit
+};
+
+// Opens the store named by Options.Url (runs its migrations). Throws std::runtime_error with a
+// readable reason when it cannot.
+std::unique_ptr<Store> OpenStore(const StoreOptions& Options);
+
+}  // namespace rackmoor::server

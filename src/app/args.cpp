@@ -114,6 +114,7 @@ void AddStandardOptions(ArgParser& parser, Options& o) {
                     return true;
                   });
   parser.AddFlag("--trace-ui", "log scene loads, popups and sounds", [&o] { o.TraceUi = true; });
+  parser.AddFlag("--verbose", "print the debug log lines on the terminal too", [&o] { o.Verbose = true; });
   parser.AddFlag("--autoplay", "play online matches unattended, one after another", [&o] { o.Autoplay = true; });
   parser.AddValue("--mode", "NAME", "start in a mode: single1 single2 arcade online tutorial training replay",
                   [&o](std::string_view v) {

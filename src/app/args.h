@@ -38,6 +38,7 @@ struct Options {
   bool Headless = false;
   std::string Screenshot;  // PNG file; empty: none
   bool TraceUi = false;
+  bool Verbose = false;    // debug log lines on the terminal too
   bool Autoplay = false;   // plays online matches unattended
   std::string Mode;        // "" or one of ModeNames(), lower case
   std::string ServerHost;  // "" when not given

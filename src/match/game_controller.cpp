@@ -449,7 +449,7 @@ void GameController::RequestShoot(double fx, double fy, double sx, double sy) {
 // Tutorial hook, buttons and panels
 
 void GameController::StartTutorial() {
-  host::Log("Start tutorial");
+  host::LogDebug("Start tutorial");
   TutorialStep = 0;
   HideAll();
   CPool& pool = Pool();

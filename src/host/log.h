@@ -1,6 +1,8 @@
 // The host's debug log: one time-stamped line per call, to standard error and (once opened) the
 // log file under $XDG_STATE_HOME/rackmoor/ (else ~/.local/state/rackmoor/). Thread-safe.
-// There are no levels. Never pass a password or access token.
+// There are no levels. Never pass a password or access token. The file is the user's only (0600),
+// never opened through a link or pipe, and rotated at 4 MiB to rackmoor.log.1; control characters
+// in a line are written as \xNN.
 #pragma once
 #include <filesystem>
 #include <functional>

@@ -32,6 +32,7 @@ int RunGame(int argc, const char* const* argv, const RunHooks& hooks) {
   host::OpenLogFile();
   options.DataDir = ResolveDataDir(options);
   host::SetTraceUi(options.TraceUi);
+  host::SetDebugToStderr(options.Verbose);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
@@ -67,7 +68,7 @@ int RunGame(int argc, const char* const* argv, const RunHooks& hooks) {
   RegisterScenes(engine, options);
   if (!engine.Start(kStartScene)) return 1;
   int rc = hooks.Drive ? hooks.Drive(engine) : engine.Run();
-  host::Log("Quit");
+  host::LogDebug("Quit");
   return rc;
 }
 

@@ -41,10 +41,10 @@ void CCue::Awake() {
   RegisterInstance(this);
   Direction = CVector3(1.0, 0.0, 0.0);
   ChargeTarget = 0.0;
-  host::Log("MaxForce = " + FormatDouble(MaxForce));
-  host::Log("MinForce = " + FormatDouble(MinForce));
-  host::Log("MaxSpin = " + FormatDouble(MaxSpin));
-  host::Log("MinSpin = " + FormatDouble(MinSpin));
+  host::LogDebug("MaxForce = " + FormatDouble(MaxForce));
+  host::LogDebug("MinForce = " + FormatDouble(MinForce));
+  host::LogDebug("MaxSpin = " + FormatDouble(MaxSpin));
+  host::LogDebug("MinSpin = " + FormatDouble(MinSpin));
 }
 
 CVector3 CCue::BallPosition() const { return Pool ? Pool->BallList[0].Position : CVector3::zero; }

@@ -27,6 +27,7 @@ struct LogState {
   std::filesystem::path path;
   long long size = 0;
   bool toStderr = true;
+  bool debugToStderr = false;
   std::function<void(std::string_view)> sink;
 };
 
@@ -106,15 +107,13 @@ void Rotate(LogState& s) {
   s.size = 0;
 }
 
-}  // namespace
-
-void Log(std::string_view text) {
+void Write(std::string_view text, bool debug) {
   std::string line = Stamp() + OneLine(text);
   LogState& s = State();
   std::function<void(std::string_view)> sink;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.toStderr) std::fprintf(stderr, "%s\n", line.c_str());
+    if (s.toStderr && (!debug || s.debugToStderr)) std::fprintf(stderr, "%s\n", line.c_str());
     if (s.fd >= 0) {
       if (s.size + static_cast<long long>(line.size()) + 1 > kMaxLogBytes) Rotate(s);
       if (s.fd >= 0) {
@@ -125,6 +124,17 @@ void Log(std::string_view text) {
     sink = s.sink;
   }
   if (sink) sink(line);
+}
+
+}  // namespace
+
+void Log(std::string_view text) { Write(text, false); }
+void LogDebug(std::string_view text) { Write(text, true); }
+
+void SetDebugToStderr(bool on) {
+  LogState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.debugToStderr = on;
 }
 
 std::filesystem::path DefaultLogFile() {

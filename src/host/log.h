@@ -1,8 +1,11 @@
 // The host's debug log: one time-stamped line per call, to standard error and (once opened) the
 // log file under $XDG_STATE_HOME/rackmoor/ (else ~/.local/state/rackmoor/). Thread-safe.
-// There are no levels. Never pass a password or access token. The file is the user's only (0600),
-// never opened through a link or pipe, and rotated at 4 MiB to rackmoor.log.1; control characters
-// in a line are written as \xNN.
+// Two levels: Log for what the person at the terminal should see (no window, no sound, a file that
+// cannot be written), LogDebug for diagnostics (received messages, cue ranges, the computer's shot
+// choice), which reach the file and the sinks but the terminal only with SetDebugToStderr(true)
+// (`--verbose`). Never pass a password or access token. The file is the user's only
+// (0600), never opened through a link or pipe, and rotated at 4 MiB to rackmoor.log.1; control
+// characters in a line are written as \xNN.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -11,6 +14,9 @@
 namespace host {
 
 void Log(std::string_view line);
+void LogDebug(std::string_view line);
+// Debug lines on standard error too (off by default).
+void SetDebugToStderr(bool on);
 
 // Opens (appends to) rackmoor.log in the state directory; one log line and false when it cannot.
 bool OpenLogFile();

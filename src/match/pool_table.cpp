@@ -64,7 +64,7 @@ constexpr float kShadowOffset = 0.06f;
 constexpr float kShadowOffsets[4][2] = {
     {kShadowOffset, 0}, {-kShadowOffset, 0}, {0, kShadowOffset}, {0, -kShadowOffset}};
 
-void PhysicsLogToHost(std::string_view line) { host::Log(line); }
+void PhysicsLogToHost(std::string_view line) { host::LogDebug(line); }
 
 }  // namespace
 

@@ -69,7 +69,7 @@ void CPacketHandler::ProcessLobbyInfo(CPacket& Packet) {
   Packet.ReadInt();
   Packet.ReadInt();
   const int n = Packet.ReadInt();
-  host::Log("Count = " + std::to_string(n));
+  host::LogDebug("Count = " + std::to_string(n));
   ReadTableList(Packet, n, EPlayerLayout::Lobby);
   NetLinks::HideAllPopups();
   if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupMatch();
@@ -83,7 +83,7 @@ void CPacketHandler::ProcessChannelInfo(CPacket& Packet) {
   constexpr int kRecord = 4 + 4 + 4 + 8 + 8 + 8 + 4 + MAX_USERNAME_LENGTH;
   // A negative or zero count keeps the previous list and asks for nothing.
   const int count = Packet.ClampCount(n, kRecord);
-  host::Log("count = " + std::to_string(n));
+  host::LogDebug("count = " + std::to_string(n));
   if (count <= 0) return;
   CLobby& lobby = CLobby::Instance();
   lobby.ClearChannelList();
@@ -102,7 +102,7 @@ void CPacketHandler::ProcessChannelInfo(CPacket& Packet) {
     lobby.AddChannel(c);
   }
   const int firstId = lobby.ChannelList.front().Id;
-  host::Log("countid = " + std::to_string(firstId));
+  host::LogDebug("countid = " + std::to_string(firstId));
   RequestLobbyInfo(firstId, appId);
 }
 
@@ -132,7 +132,7 @@ void CPacketHandler::ProcessOpponentInfo(CPacket& Packet) {
   for (int i = 0; i < 5; ++i) Packet.ReadInt();
   Packet.ReadString(MAX_VERSION_LENGTH);
   Packet.ReadString(MAX_USERNAME_LENGTH);
-  host::Log("ava bot id = " + std::to_string(avatarId));
+  host::LogDebug("ava bot id = " + std::to_string(avatarId));
 }
 
 // An invitation to a table; during a match (no home screen) it is dropped.
@@ -159,7 +159,7 @@ void CPacketHandler::ProcessInvite2(CPacket& Packet) {
 void CPacketHandler::ProcessNotifyError(CPacket& Packet) {
   Packet.Pos = 0;
   const int code = Packet.ReadInt();
-  host::Log("Error = " + std::to_string(code));
+  host::LogDebug("Error = " + std::to_string(code));
   if (code == ERROR_NOT_ENOUGH_BET_MONEY) {
     Packet.ReadDouble();
     NetLinks::ShowPopupOk("Not enough chips to keep playing", "Gold");

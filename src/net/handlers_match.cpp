@@ -139,6 +139,6 @@ void CPacketHandler::ProcessCueInfo(CPacket& Packet) {
   const int clientId = Packet.ReadInt();
   const CCueInfo cue = NetRecords::ReadCue(Packet, MAX_PASSWORD_LENGTH);
   if (!net::IMatchLink::Instance || !net::IMatchLink::Instance->SetPlayerCue(clientId, cue)) return;
-  host::Log("select cue");
+  host::LogDebug("select cue");
   if (net::ICueControl::Instance) net::ICueControl::Instance->UpdateCue(clientId, cue);
 }

@@ -129,7 +129,7 @@ void CPacketHandler::ProcessGameHistory(CPacket& Packet) {
   CLobby& lobby = CLobby::Instance();
   lobby.ClearHistoryList();
   const int n = Packet.ReadInt();
-  host::Log("History count = " + std::to_string(n));
+  host::LogDebug("History count = " + std::to_string(n));
   constexpr int kRecord = MAX_USERNAME_LENGTH + 4 + 4 + 8 + 4 + MAX_USERNAME_LENGTH + MAX_PASSWORD_LENGTH + 4 + 4 +
                           4 + MAX_PASSWORD_LENGTH + MAX_VERSION_LENGTH + 4;
   const int count = Packet.ClampCount(n, kRecord);
@@ -159,7 +159,7 @@ void CPacketHandler::ProcessHistoryDetail(CPacket& Packet) {
   Packet.Pos = 0;
   Packet.ReadString(MAX_USERNAME_LENGTH);
   const std::string detail = Packet.ReadString(MAX_HISTORY_DETAIL_LENGTH);
-  host::Log("history = " + detail);
+  host::LogDebug("history = " + detail);
 }
 
 // Only the count is used; the rows are read and dropped.
@@ -167,7 +167,7 @@ void CPacketHandler::ProcessRecentGames(CPacket& Packet) {
   Packet.Pos = 0;
   const int n = Packet.ReadInt();
   if (n == 0) return;
-  host::Log("Numgame = " + std::to_string(n));
+  host::LogDebug("Numgame = " + std::to_string(n));
   constexpr int kRecord = MAX_MOBILE_NUMBER_LENGTH + 4 + 4 + MAX_USERNAME_LENGTH + 8;
   const int count = Packet.ClampCount(n, kRecord);
   for (int i = 0; i < count; ++i) {
@@ -201,7 +201,7 @@ void CPacketHandler::ProcessUserDetailInfo(CPacket& Packet) {
 void CPacketHandler::ProcessReplaceAvatar(CPacket& Packet) {
   Packet.Pos = 0;
   const int avatarId = Packet.ReadInt();
-  host::Log("AvatarId = " + std::to_string(avatarId));
+  host::LogDebug("AvatarId = " + std::to_string(avatarId));
   CLobby::Instance().Me.AvatarId = avatarId;
   NetLinks::HideAllPopups();
   RefreshOwnProfile();

@@ -123,7 +123,7 @@ CPacketHandler::EDispatch CPacketHandler::Dispatch(CPacket& Packet) {
       (this->*fn)(Packet);
     } catch (const std::exception& e) {
       // The packet has already left the queue; the next one is dispatched normally.
-      host::Log("Handler of " + GetPacketName(Packet.Id) + " failed: " + e.what());
+      host::LogDebug("Handler of " + GetPacketName(Packet.Id) + " failed: " + e.what());
     }
     return EDispatch::Handled;
   }
@@ -133,7 +133,7 @@ CPacketHandler::EDispatch CPacketHandler::Dispatch(CPacket& Packet) {
     try {
       taken = match->Receive(Packet);
     } catch (const std::exception& e) {
-      host::Log("Match logic failed on " + GetPacketName(Packet.Id) + ": " + e.what());
+      host::LogDebug("Match logic failed on " + GetPacketName(Packet.Id) + ": " + e.what());
       taken = true;
     }
     if (taken) return EDispatch::ToMatchLogic;
@@ -143,6 +143,6 @@ CPacketHandler::EDispatch CPacketHandler::Dispatch(CPacket& Packet) {
 
 void CPacketHandler::OnReceive(CPacket* Packet) {
   if (Packet == nullptr) return;
-  host::Log("Receive " + GetPacketName(Packet->Id) + " - Length = " + std::to_string(Packet->Length));
+  host::LogDebug("Receive " + GetPacketName(Packet->Id) + " - Length = " + std::to_string(Packet->Length));
   Dispatch(*Packet);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/common.h"
+#include "support/log_capture.h"
 #include "model/global.h"
 #include "model/lobby.h"
 #include "online/pool_game.h"
@@ -195,9 +196,11 @@ struct CountingScreens : online::IPoolGameScreens {
 TEST_F(PoolGameTest, WaitingStageOffersRematchAfterFiveSeconds) {
   CPoolGame g;
   g.Create(9, 0, 0);
-  testing::internal::CaptureStderr();
-  g.SetGameStage(0, 6);  // no screen alive: nothing to call, no crash
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Gamestage = 0"), std::string::npos);
+  {
+    testsupport::LogCapture capture;
+    g.SetGameStage(0, 6);  // no screen alive: nothing to call, no crash
+    EXPECT_NE(capture.Text().find("Gamestage = 0"), std::string::npos);
+  }
   EXPECT_EQ(g.GameStage, 0);
   EXPECT_EQ(g.TimeStage, 6);
 

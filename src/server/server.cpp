@@ -50,6 +50,9 @@ Server::Server(ServerOptions Options)
   Db = OpenStore(Opt.Store);
   Svc = std::unique_ptr<Services>(new Services{*Db, Opt.Config, Online, Stats, Social, &NoTables, {}, UnixNow});
   Svc->NextClientId = 1;
+  Matches = std::make_unique<MatchService>(Loop, *Svc, Opt.Match);
+  Svc->Matches = Matches.get();
+  Svc->Tables = Matches.get();
   RegisterAllFamilies(Handlers);
 }
 
@@ -75,6 +78,7 @@ void Server::Start() {
   }
   Accept();
   if (BoundMetricsPort >= 0) AcceptMetrics();
+  Matches->Start();
   const int n = std::max(1, Opt.Config.Net.Threads);
   for (int i = 0; i < n; ++i) Threads.emplace_back([this] { Loop.run(); });
   LogInfo("listening on " + Opt.ListenHost + ":" + std::to_string(BoundPort) + " with " + std::to_string(n) +
@@ -139,6 +143,7 @@ void Server::Stop() {
 }
 
 void Server::DrainAndStop() {
+  Matches->Stop();
   asio::post(Loop, [this] {
     asio::error_code ignored;
     Acceptor.close(ignored);

@@ -17,6 +17,7 @@
 namespace rackmoor::server {
 
 class Session;
+class MatchService;
 
 // The signed-in sessions by account, for presence, invitations and one session per account.
 class SessionRegistry {
@@ -108,6 +109,8 @@ struct Services {
   std::atomic<int> NextClientId{1};
   // Unix seconds; tests move it.
   std::function<std::int64_t()> Clock;
+  // The tables (matchmaking, referee); null in a server built without them.
+  MatchService* Matches = nullptr;
 };
 
 }  // namespace rackmoor::server

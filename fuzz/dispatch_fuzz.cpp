@@ -35,12 +35,12 @@ const std::vector<int>& Ids() {
 }
 
 // Screens that accept every call and do nothing: the handlers' screen paths run.
-struct Popups final : INetPopups {
+struct Popups final : net::INetPopups {
   void ShowPopupOk(const std::string&, int, const std::string&) override {}
   void ShowPopupReconnect(const std::string&) override {}
   void HideAll() override {}
 };
-struct Home final : IHomeScreen {
+struct Home final : net::IHomeScreen {
   void UpdateProfileInfo() override {}
   void UpdateHotGame() override {}
   void ShowPopupMatch() override {}
@@ -60,12 +60,12 @@ struct Home final : IHomeScreen {
   void ShowNotifyMail(int) override {}
   void HideNotifyMail() override {}
 };
-struct Game final : IGameScreen {
+struct Game final : net::IGameScreen {
   void ShowPopupUserInfo(int) override {}
   void ShowPopupShop(int) override {}
   void UpdateTable() override {}
 };
-struct Panels final : IPlayerPanels {
+struct Panels final : net::IPlayerPanels {
   void ShowChat(int Position, const std::string&) override {
     if (Position < 0 || Position > 1) std::abort();  // a seat position is always on screen
   }
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Builders called by handlers must produce frames that fit, or be refused loudly.
     if (!p.Overflow && !p.IsSendable()) std::abort();
   });
-  INetPopups::Instance = &g_popups;
+  static core::Registration<net::INetPopups> popups(&g_popups);
   return 0;
 }
 
@@ -119,19 +119,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool screens = fdp.ConsumeBool();
   if (withMatch) {
     online::InstallNetLink();
-    CJoinGameInfo join;
+    net::CJoinGameInfo join;
     join.AppId = CCommon::APP_BIA;
-    IMatchLink::Instance->StartMatch(join);
-    CSeatJoinInfo own;
+    net::IMatchLink::Instance->StartMatch(join);
+    net::CSeatJoinInfo own;
     own.ClientId = 7;
     own.Chair = fdp.ConsumeIntegralInRange<int>(0, 1);
-    IMatchLink::Instance->SeatJoin(own);
+    net::IMatchLink::Instance->SeatJoin(own);
   } else {
     online::RemoveNetLink();
   }
-  IHomeScreen::Instance = screens ? &g_home : nullptr;
-  IGameScreen::Instance = screens && withMatch ? &g_game : nullptr;
-  IPlayerPanels::Instance = screens ? &g_panels : nullptr;
+  static core::Registration<net::IHomeScreen> home;
+  static core::Registration<net::IGameScreen> game;
+  static core::Registration<net::IPlayerPanels> panels;
+  home.Reset();
+  game.Reset();
+  panels.Reset();
+  if (screens) home.Register(&g_home);
+  if (screens && withMatch) game.Register(&g_game);
+  if (screens) panels.Register(&g_panels);
 
   // A few packets per input, so that handlers see each other's effects (and repeats).
   const int packets = fdp.ConsumeIntegralInRange<int>(1, 4);

@@ -251,7 +251,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckInvariants(engine);
     RunActions(in, engine);
   }
-  GameController::Relay = nullptr;
   CGlobal::ResetToDefaults();
   CLobby::Instance() = CLobby();
   return 0;

@@ -2,30 +2,31 @@
 # The include path is the same for every library (src/), so without this check a wrong include
 # would compile quietly; this keeps the dependency direction of docs/architecture.md true.
 # Every folder under src/ counts as a layer, so an include of a folder added later is caught too;
-# the host and the art may include nothing but themselves.
+# the host and the art may include nothing but themselves and core/ (the registration slots).
 # Usage: cmake -DSRC=<repo>/src -P tools/check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(allowed_wire wire)
-set(allowed_art art)
-set(allowed_host host)
-set(allowed_physics physics)
-set(allowed_rules rules physics)
-set(allowed_model model physics host)
-set(allowed_net net wire model physics host)
-set(allowed_online online net wire model physics host)
-set(allowed_controls controls physics model host)
-set(allowed_bot bot physics)
-set(allowed_popups popups net model physics host)
-set(allowed_screens screens popups online rules net model physics host)
-set(allowed_receipts receipts)
-set(allowed_platform platform receipts net model physics host)
-set(allowed_match match screens rules controls bot online popups net wire model physics host art)
-set(allowed_referee referee rules bot physics wire)
+set(allowed_core core)
+set(allowed_wire wire core)
+set(allowed_art art core)
+set(allowed_host host core)
+set(allowed_physics physics core)
+set(allowed_rules rules physics core)
+set(allowed_model model physics host core)
+set(allowed_net net wire model physics host core)
+set(allowed_online online net wire model physics host core)
+set(allowed_controls controls physics model host core)
+set(allowed_bot bot rules physics core)
+set(allowed_popups popups net model physics host core)
+set(allowed_screens screens popups online rules net model physics host core)
+set(allowed_receipts receipts core)
+set(allowed_platform platform receipts net model physics host core)
+set(allowed_match match screens rules controls bot online popups net wire model physics host art core)
+set(allowed_referee referee rules bot physics wire core)
 # The game server links the wire format, the referee (rules, bot, physics) and its own code only:
 # no display, audio or engine.
-set(allowed_server server referee rules bot physics wire)
-set(allowed_app app match screens rules platform popups online net controls bot model physics host art)
+set(allowed_server server referee rules bot physics wire core)
+set(allowed_app app match screens rules platform popups online net controls bot model physics host art core)
 
 file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SRC}" "${SRC}/*")
 set(layers "")

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "bot/search.h"
+
 namespace app {
 
 void ArgParser::AddFlag(std::string name, std::string help, std::function<void()> on) {
@@ -114,6 +116,7 @@ void AddStandardOptions(ArgParser& parser, Options& o) {
                     return true;
                   });
   parser.AddFlag("--trace-ui", "log scene loads, popups and sounds", [&o] { o.TraceUi = true; });
+  parser.AddFlag("--verbose", "print the debug log lines on the terminal too", [&o] { o.Verbose = true; });
   parser.AddFlag("--autoplay", "play online matches unattended, one after another", [&o] { o.Autoplay = true; });
   parser.AddValue("--mode", "NAME", "start in a mode: single1 single2 arcade online tutorial training replay",
                   [&o](std::string_view v) {
@@ -147,6 +150,8 @@ void AddStandardOptions(ArgParser& parser, Options& o) {
                     o.Mode = "replay";
                     return true;
                   });
+  parser.AddValue("--level", "N", "computer opponent level, 1 (default) to 5 (strongest)",
+                  [&o](std::string_view v) { return bot::ParseLevel(v, o.BotLevel); });
   parser.AddValue("--quit-after", "SECONDS", "quit after this much game time",
                   [&o](std::string_view v) {
                     std::string s(v);

@@ -82,7 +82,7 @@ void AutoPlayer::PlayShot() {
   const double angle = std::atan2(dir.y, dir.x) * 180.0 / M_PI;
   // As the cue control does when the player turns the cue: the picture, then the mirror.
   cue->SetRotate(angle, false);
-  if (IMatchLink::Instance) IMatchLink::Instance->OnUpdateCue(angle, true);
+  if (controls::IMatchLink::Instance) controls::IMatchLink::Instance->OnUpdateCue(angle, true);
   // As the power bar does on release: the stroke, then the moving state.
   const double ratio = std::clamp(STROKE / cue->FullPowerImpulse(), 0.05, 1.0);
   cue->AddForce(ratio);

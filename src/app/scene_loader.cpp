@@ -17,12 +17,10 @@ void HideGlobalPopups() {
 }  // namespace
 
 void SceneLoader::Awake() {
-  if (ClaimInstance(this)) ISceneLoader::Instance = this;
+  if (TryRegisterInstance(this)) loaderLink_.Register(this);
 }
 
-void SceneLoader::OnDestroy() {
-  if (ISceneLoader::Instance == this) ISceneLoader::Instance = nullptr;
-}
+void SceneLoader::OnDestroy() { loaderLink_.Reset(); }
 
 void SceneLoader::LoadScene(const std::string& Name) {
   HideGlobalPopups();

@@ -1,6 +1,6 @@
 // Scene switching: LoadScene hides the global popups and replaces the scene; LoadSceneHome loads
 // "Home" asynchronously after a sign-in and asks for the featured tables once the load activates.
-// The first SceneLoader created registers itself (for the layers below as ISceneLoader too); it
+// The first SceneLoader created registers itself (for the layers below as model::ISceneLoader too); it
 // lives on the process-wide start-up object.
 #pragma once
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include "host/timers.h"
 #include "model/app_links.h"
 
-class SceneLoader : public host::Component, public host::HasInstance<SceneLoader>, public ISceneLoader {
+class SceneLoader : public host::Component, public host::HasInstance<SceneLoader>, public model::ISceneLoader {
  public:
   using host::HasInstance<SceneLoader>::Instance;
 
@@ -25,4 +25,5 @@ class SceneLoader : public host::Component, public host::HasInstance<SceneLoader
  private:
   host::Routine LoadHomeAsync(std::uint64_t Generation);
   std::uint64_t generation_ = 0;  // a newer home load ends the routine of an older one
+  core::Registration<model::ISceneLoader> loaderLink_;
 };

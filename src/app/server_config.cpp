@@ -25,7 +25,7 @@ void ConfigureServer(const Options& options) {
   const std::string hostName = options.ServerHost.empty() ? DefaultServerHost() : options.ServerHost;
   const int port = options.ServerPort > 0 ? options.ServerPort : CCommon::SERVER_PORT;
   CSocket::Instance().SetServer(hostName, port);
-  host::Log("Server " + hostName + ":" + std::to_string(port));
+  host::LogDebug("Server " + hostName + ":" + std::to_string(port));
 }
 
 bool SignsIn(const Options& options) { return options.Screenshot.empty() && options.Mode.empty(); }

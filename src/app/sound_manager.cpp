@@ -29,12 +29,11 @@ std::array<std::string, SoundManager::CLIP_COUNT> SoundManager::DefaultClips() {
 }
 
 void SoundManager::Awake() {
-  if (!ClaimInstance(this)) {
-    GetObject().Destroy();
+  if (!TryRegisterInstance(this)) {
+    GetObject().Destroy();  // the start scene entered again: the first one stays
     return;
   }
-  ISoundManager::Instance = this;
-  registered_ = true;
+  soundLink_.Register(this);
   host::DontDestroyOnLoad(GetObject());
 
   auto& s = host::Settings();
@@ -44,8 +43,7 @@ void SoundManager::Awake() {
 }
 
 void SoundManager::Unregister() {
-  if (registered_ && ISoundManager::Instance == this) ISoundManager::Instance = nullptr;
-  registered_ = false;
+  soundLink_.Reset();
 }
 
 void SoundManager::OnDestroy() { Unregister(); }

@@ -1,6 +1,6 @@
 // The process-wide owner of music, sound effects and vibration, and of the three user settings
 // that govern them ("VolumeMusic", "VolumeSound", "Vibrate"). Created in the start scene; it
-// survives scene loads and is reached as SoundManager::Instance (or ISoundManager::Instance from
+// survives scene loads and is reached as SoundManager::Instance (or model::ISoundManager::Instance from
 // the layers below the app).
 #pragma once
 #include <array>
@@ -11,7 +11,7 @@
 #include "model/app_links.h"
 
 class SoundManager : public host::Component,
-                     public ISoundManager,
+                     public model::ISoundManager,
                      public host::HasInstance<SoundManager> {
  public:
   // Both bases have an Instance: the app's own name is the sound manager itself.
@@ -64,5 +64,5 @@ class SoundManager : public host::Component,
 
  private:
   void Unregister();
-  bool registered_ = false;
+  core::Registration<model::ISoundManager> soundLink_;
 };

@@ -13,18 +13,16 @@
 #include "net/socket.h"
 
 void SplashController::Awake() {
-  if (!ClaimInstance(this)) {
+  if (!TryRegisterInstance(this)) {
     GetObject().Destroy();  // the start scene entered again: the first controller stays
     return;
   }
   host::DontDestroyOnLoad(GetObject());
   SetExecutionOrder(kExecutionOrder);
-  ISplashLink::Instance = this;
+  splashLink_.Register(this);
 }
 
-void SplashController::OnDestroy() {
-  if (ISplashLink::Instance == this) ISplashLink::Instance = nullptr;
-}
+void SplashController::OnDestroy() { splashLink_.Reset(); }
 
 void SplashController::Start() {
   if (IsPrimary()) Load();
@@ -83,7 +81,7 @@ host::Routine SplashController::WaitThenHome(float Time) {
 }
 
 void SplashController::ConnectSocial() {
-  if (INetPlatform::Instance) INetPlatform::Instance->ConnectFB();
+  if (net::INetPlatform::Instance) net::INetPlatform::Instance->ConnectFB();
 }
 
 void SplashController::FixedUpdate(float /*fixedStep*/) {
@@ -94,7 +92,7 @@ void SplashController::FixedUpdate(float /*fixedStep*/) {
     return;
   }
   bool social = AccountStore::FacebookAccount() != 0;
-  INetPlatform* platform = INetPlatform::Instance;
+  net::INetPlatform* platform = net::INetPlatform::Instance;
   if (social && (platform == nullptr || !platform->IsFbAvailable())) {
     // Waiting for a social network this device does not have would never end: the stored flag is
     // kept (a later start with one signs in socially again) and this start uses the device account.

@@ -6,7 +6,7 @@
 //   IsLogined true            connection started or sign-in held back; the queue is pumped
 //   false, IsRestart false    a fresh sign-in starts at the next fixed step
 //   false, IsRestart true     the previous connection is restarted at the next fixed step
-// The popups (waiting time-out, reconnect button, tutorial end) clear IsLogined through ISplashLink.
+// The popups (waiting time-out, reconnect button, tutorial end) clear IsLogined through popups::ISplashLink.
 #pragma once
 #include <memory>
 #include <string>
@@ -18,7 +18,7 @@
 
 class BarLoadingController;
 
-class SplashController : public host::Component, public host::HasInstance<SplashController>, public ISplashLink {
+class SplashController : public host::Component, public host::HasInstance<SplashController>, public popups::ISplashLink {
  public:
   using host::HasInstance<SplashController>::Instance;
 
@@ -59,6 +59,7 @@ class SplashController : public host::Component, public host::HasInstance<Splash
   bool IsPrimary() const { return Instance == this; }
 
  private:
+  core::Registration<popups::ISplashLink> splashLink_;
   void MoveBar(float Percent);
   void ConnectSocial();
   host::Routine LoadGameAsync();

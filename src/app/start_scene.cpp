@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <memory>
+#include <string>
 
 #include "app/bars.h"
 #include "app/scene_loader.h"
@@ -10,6 +11,7 @@
 #include "app/splash_controller.h"
 #include "host/host.h"
 #include "match/game_scene.h"
+#include "match/player_options.h"
 #include "match/replay.h"
 #include "model/global.h"
 #include "app/autoplay.h"
@@ -85,15 +87,34 @@ class SoundSettingsLink final : public screens::ISoundSettings {
 };
 
 SoundSettingsLink g_soundSettings;
+core::Registration<screens::ISoundSettings> g_soundSettingsLink;
 
 // The platform services, for the screens' social, video, store and page buttons.
 class PlatformActionsLink final : public screens::IPlatformActions {
  public:
   void ConnectFB() override { Call([](platform::PluginController& p) { p.ConnectFB(); }); }
   void DisconnectFB() override { Call([](platform::PluginController& p) { p.DisconnectFB(); }); }
-  void XemVideo() override { Call([](platform::PluginController& p) { p.XemVideo(); }); }
-  void Purchase(int Pack) override { Call([Pack](platform::PluginController& p) { p.Purchase(Pack); }); }
-  void InviteFBFriends() override { Call([](platform::PluginController& p) { p.InviteFBFriends(); }); }
+  bool XemVideo() override {
+    platform::PluginController* p = platform::PluginController::Instance;
+    if (!p) return false;
+    const auto& set = p->Providers();
+    const bool ready = (set.VideoAds && set.VideoAds->IsReady(platform::PluginController::kRewardedPlacement)) ||
+                       (set.MobileAds && set.MobileAds->IsRewardedLoaded());
+    if (ready) p->XemVideo();
+    return ready;
+  }
+  bool Purchase(int Pack) override {
+    platform::PluginController* p = platform::PluginController::Instance;
+    if (!p || !p->Providers().Store || !p->Providers().Store->IsInitialized()) return false;
+    p->Purchase(Pack);
+    return true;
+  }
+  bool InviteFBFriends() override {
+    platform::PluginController* p = platform::PluginController::Instance;
+    if (!p || !p->Providers().Social || !p->Providers().Social->IsAvailable()) return false;
+    p->InviteFBFriends();
+    return true;
+  }
   void Fanpage() override { Call([](platform::PluginController& p) { p.Fanpage(); }); }
   void Privacy() override { Call([](platform::PluginController& p) { p.PrivacyPolicy(); }); }
   void RegisterPushUser(int AccountId) override {
@@ -109,13 +130,14 @@ class PlatformActionsLink final : public screens::IPlatformActions {
 };
 
 PlatformActionsLink g_platformActions;
+core::Registration<screens::IPlatformActions> g_platformActionsLink;
 
 }  // namespace
 
 void RequestQuit() { g_quit = 1; }
 
 void Bootstrap::Awake() {
-  if (!ClaimInstance(this)) {
+  if (!TryRegisterInstance(this)) {
     GetObject().Destroy();  // the start scene entered again: the first one stays
     return;
   }
@@ -183,10 +205,14 @@ void RegisterScenes(host::Engine& engine, const Options& options) {
   // The game keeps its finished frames for the match history's replays.
   match::SetFrameSaving(true);
   match::InstallReplayLink();
+  match::SetBotLevelForRun(options.BotLevel);
+  if (options.BotLevel != 0) host::Log("Opponent level " + std::to_string(match::BotLevel()) + " for this run");
   std::string firstScene = PrepareMode(options);
   engine.RegisterScene(kStartScene, {{}, [options, firstScene](host::Scene& s) { BuildStart(s, options, firstScene); }});
-  screens::ISoundSettings::Instance = &g_soundSettings;
-  screens::IPlatformActions::Instance = &g_platformActions;
+  // Process-wide adapters over the sound manager and the platform facade (each engine re-registers
+  // the same ones).
+  g_soundSettingsLink.Register(&g_soundSettings);
+  g_platformActionsLink.Register(&g_platformActions);
   engine.RegisterScene("Home", {{"SfxButton"}, screens::BuildHome});
   match::GameSceneOptions game;
   if (!options.DataDir.empty()) game.TableLayoutPath = options.DataDir + "/table_layout.txt";

@@ -38,13 +38,13 @@ CCue::CCue(const Settings& s)
 
 void CCue::Awake() {
   attached_ = true;
-  ClaimInstance(this);
+  RegisterInstance(this);
   Direction = CVector3(1.0, 0.0, 0.0);
   ChargeTarget = 0.0;
-  host::Log("MaxForce = " + FormatDouble(MaxForce));
-  host::Log("MinForce = " + FormatDouble(MinForce));
-  host::Log("MaxSpin = " + FormatDouble(MaxSpin));
-  host::Log("MinSpin = " + FormatDouble(MinSpin));
+  host::LogDebug("MaxForce = " + FormatDouble(MaxForce));
+  host::LogDebug("MinForce = " + FormatDouble(MinForce));
+  host::LogDebug("MaxSpin = " + FormatDouble(MaxSpin));
+  host::LogDebug("MinSpin = " + FormatDouble(MinSpin));
 }
 
 CVector3 CCue::BallPosition() const { return Pool ? Pool->BallList[0].Position : CVector3::zero; }
@@ -118,8 +118,8 @@ void CCue::AddForce(double forceRatio) {
   // The collision step reads the spin itself at the first contact; online the spin point travels
   // with the impulse so that the opponent replays the same stroke.
   const CVector2 spin = SpinController::Instance ? SpinController::Instance->GetSpinTarget() : CVector2::zero;
-  if (Pool->PoolMode == EPoolMode::Online && IMatchLink::Instance)
-    IMatchLink::Instance->RequestShoot(I.x, I.y, spin.x, spin.y);
+  if (Pool->PoolMode == EPoolMode::Online && controls::IMatchLink::Instance)
+    controls::IMatchLink::Instance->RequestShoot(I.x, I.y, spin.x, spin.y);
 }
 
 void CCue::SetVisible(bool visible) {

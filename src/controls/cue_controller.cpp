@@ -18,7 +18,7 @@ bool GuideMeetsBall() { return CGuide::Instance && CGuide::Instance->IsColliseBa
 }  // namespace
 
 void CueController::Awake() {
-  ClaimInstance(this);
+  RegisterInstance(this);
   host::AddKeyListener(this, [this](const host::KeyEvent& k) { OnKey(k); });
 }
 
@@ -59,7 +59,7 @@ void CueController::OnDrag(const host::PointerEvent& e) {
   StartAngle += delta;
   ObjectCue->SetRotate(StartAngle, false);
   PointerDownPos = p;
-  if (IMatchLink::Instance) IMatchLink::Instance->OnUpdateCue(StartAngle, false);
+  if (controls::IMatchLink::Instance) controls::IMatchLink::Instance->OnUpdateCue(StartAngle, false);
 }
 
 void CueController::OnPointerUp(const host::PointerEvent& e) {
@@ -74,9 +74,9 @@ void CueController::OnPointerUp(const host::PointerEvent& e) {
   pointerId_ = -1;
   Pool->ShowCue();
   Pool->ShowGuide();
-  if (Pool->PoolMode == EPoolMode::Tutorial && GuideMeetsBall() && IMatchLink::Instance &&
-      IMatchLink::Instance->GetTutorialStep() == 1)
-    IMatchLink::Instance->ShowTutorialForce();
+  if (Pool->PoolMode == EPoolMode::Tutorial && GuideMeetsBall() && controls::IMatchLink::Instance &&
+      controls::IMatchLink::Instance->GetTutorialStep() == 1)
+    controls::IMatchLink::Instance->ShowTutorialForce();
 }
 
 void CueController::MoveBall0(const CVector3& Position, bool FinishMove) {
@@ -90,7 +90,7 @@ void CueController::MoveBall0(const CVector3& Position, bool FinishMove) {
                     std::clamp(Position.y, static_cast<double>(r.y), static_cast<double>(maxY)), 0.0);
   if (Pool->CheckOverlapBall(0, at)) return;
   Pool->SetBallPosition(0, at);
-  if (IMatchLink::Instance) IMatchLink::Instance->OnMoveBall0(CVector2(at), true, FinishMove);
+  if (controls::IMatchLink::Instance) controls::IMatchLink::Instance->OnMoveBall0(CVector2(at), true, FinishMove);
 }
 
 void CueController::Reset() {
@@ -103,7 +103,7 @@ void CueController::Reset() {
 void CueController::UpdateCue(int ClientId, const CCueInfo& CueInfo) {
   if (!ForceCue || !ObjectCue) return;
   if (CueInfo.Id < controls::kMinCueId || CueInfo.Id > controls::kMaxCueId) return;
-  if (!IMatchLink::Instance || !IMatchLink::Instance->IsTurnClient(ClientId)) return;
+  if (!controls::IMatchLink::Instance || !controls::IMatchLink::Instance->IsTurnClient(ClientId)) return;
   const std::string picture = "Cues/cue_" + std::to_string(CueInfo.Id);
   if (ObjectCue->CueImage && ObjectCue->CueImage->GetPicture()) ObjectCue->CueImage->GetPicture()->Resource = picture;
   if (ForceCue->GetPicture()) ForceCue->GetPicture()->Resource = picture;
@@ -118,7 +118,7 @@ void CueController::TurnBy(double degrees) {
   if (IsPointerDown) return;
   const double angle = ObjectCue->AngleTarget + degrees;
   ObjectCue->SetRotate(angle, false);
-  if (IMatchLink::Instance) IMatchLink::Instance->OnUpdateCue(angle, false);
+  if (controls::IMatchLink::Instance) controls::IMatchLink::Instance->OnUpdateCue(angle, false);
 }
 
 void CueController::OnKey(const host::KeyEvent& k) {

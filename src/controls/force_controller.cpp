@@ -10,7 +10,7 @@
 #include "physics/pool.h"
 
 void ForceController::Awake() {
-  ClaimInstance(this);
+  RegisterInstance(this);
   UpdateObjectPower(0.0);
 }
 
@@ -42,7 +42,7 @@ void ForceController::OnDrag(const host::PointerEvent& e) {
   const double charge = (dd - MinDistance) / (MaxDistance - MinDistance);
   if (ObjectCue) ObjectCue->SetCharge(charge);
   UpdateObjectPower(dd / MaxDistance);
-  if (IMatchLink::Instance) IMatchLink::Instance->OnUpdateCharge(charge, false);
+  if (controls::IMatchLink::Instance) controls::IMatchLink::Instance->OnUpdateCharge(charge, false);
 }
 
 void ForceController::OnPointerUp(const host::PointerEvent& e) {
@@ -56,7 +56,7 @@ void ForceController::OnPointerUp(const host::PointerEvent& e) {
     UpdateObjectPower(0.0);
     if (ObjectCue && ObjectCue->ChargeTarget != 0.0) {
       ObjectCue->SetCharge(0.0);
-      if (IMatchLink::Instance) IMatchLink::Instance->OnUpdateCharge(0.0, true);
+      if (controls::IMatchLink::Instance) controls::IMatchLink::Instance->OnUpdateCharge(0.0, true);
     }
     return;
   }

@@ -12,12 +12,12 @@ namespace controls {
 bool TurnGateOpen(const CPool* pool) {
   if (!pool) return false;
   if (pool->PoolMode != EPoolMode::Single1 && pool->PoolMode != EPoolMode::Online) return true;
-  return IMatchLink::Instance && IMatchLink::Instance->IsLocalPlayerTurn();
+  return controls::IMatchLink::Instance && controls::IMatchLink::Instance->IsLocalPlayerTurn();
 }
 
 void PlaySfx(ESfx clip, double volume) {
-  if (ISoundManager::Instance) {
-    ISoundManager::Instance->PlaySingle(clip, volume);
+  if (model::ISoundManager::Instance) {
+    model::ISoundManager::Instance->PlaySingle(clip, volume);
     return;
   }
   if (!std::isfinite(volume) || !(volume > 0.0)) return;
@@ -25,7 +25,7 @@ void PlaySfx(ESfx clip, double volume) {
 }
 
 void LoadScene(const std::string& name) {
-  if (ISceneLoader::Instance) ISceneLoader::Instance->LoadScene(name);
+  if (model::ISceneLoader::Instance) model::ISceneLoader::Instance->LoadScene(name);
   else host::LoadScene(name);
 }
 

@@ -1,19 +1,22 @@
 // What the shot controls ask of the match controller above them. The match controller registers
-// itself in IMatchLink::Instance while it lives; null means no match is running and the calls are
+// itself in controls::IMatchLink::Instance while it lives; null means no match is running and the calls are
 // skipped (the turn gate then stays open only in the modes that need no match logic).
 #pragma once
 
 #include <string>
 
+#include "core/link.h"
 #include "model/app_links.h"
 #include "physics/enums.h"
 #include "physics/vector.h"
 
 class CPool;
 
+namespace controls {
+
 class IMatchLink {
  public:
-  static inline IMatchLink* Instance = nullptr;
+  static inline core::Slot<IMatchLink> Instance;
 
   // The player on turn is the local player (Turn is Me in the current match logic).
   virtual bool IsLocalPlayerTurn() const = 0;
@@ -38,8 +41,6 @@ class IMatchLink {
   IMatchLink& operator=(const IMatchLink&) = delete;
   virtual ~IMatchLink() = default;
 };
-
-namespace controls {
 
 // The turn gate of the cue control, the power bar and the spin panel: against the computer and
 // online only the local player acts; in every other mode whoever holds the device.

@@ -23,7 +23,7 @@ void PlayTween(host::UiTween* t, int state) {
 }
 }  // namespace
 
-void SpinController::Awake() { ClaimInstance(this); }
+void SpinController::Awake() { RegisterInstance(this); }
 
 bool SpinController::IsPanelShown() const { return GetObject().ActiveSelf(); }
 
@@ -128,7 +128,7 @@ void SpinController::OnDrag(const host::PointerEvent& e) {
   const CVector2 v = ClampToDisc(OldPosition + d / controls::kSpinDragScale);
   if (!Finite(v)) return;
   SetSpinTarget(v);
-  if (IMatchLink::Instance) IMatchLink::Instance->OnUpdateSpin(v, false);
+  if (controls::IMatchLink::Instance) controls::IMatchLink::Instance->OnUpdateSpin(v, false);
 }
 
 void SpinController::OnPointerUp(const host::PointerEvent& e) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/link.h"
 #include "host/input.h"
 
 namespace host {
@@ -51,34 +52,29 @@ class Component {
   std::shared_ptr<char> life_ = std::make_shared<char>();
 };
 
-// `static T* Instance` for components reached through their class. Clears itself when the
-// registered object is destroyed, so `if (T::Instance)` tells whether one is alive.
+// `T::Instance` for components reached through their class (a core::Slot, read like a T*). The
+// registration clears itself when the component is destroyed, so `if (T::Instance)` tells whether
+// one is alive.
 //   class HomeController : public host::Component, public host::HasInstance<HomeController> {
-//     void Awake() override { ReplaceInstance(this); }
+//     void Awake() override { RegisterInstance(this); }
 //   };
 template <class T>
 class HasInstance {
  public:
-  static inline T* Instance = nullptr;
+  static inline core::Slot<T> Instance;
 
  protected:
   HasInstance() = default;
   HasInstance(const HasInstance&) = delete;
   HasInstance& operator=(const HasInstance&) = delete;
-  ~HasInstance() {
-    if (registered_ && Instance == registered_) Instance = nullptr;
-  }
-  // Registers only if none is registered yet; true when this one is the instance.
-  bool ClaimInstance(T* self) {
-    if (Instance && Instance != self) return false;
-    Instance = registered_ = self;
-    return true;
-  }
-  // Registers this one whatever was registered before.
-  void ReplaceInstance(T* self) { Instance = registered_ = self; }
+  ~HasInstance() = default;
+  // Another live one is a fault (core/link.h).
+  void RegisterInstance(T* self) { registration_.Register(self); }
+  // For a persistent component whose scene may be entered again: false while an earlier one lives.
+  bool TryRegisterInstance(T* self) { return registration_.TryRegister(self); }
 
  private:
-  T* registered_ = nullptr;
+  core::Registration<T> registration_;
 };
 
 }  // namespace host

@@ -17,6 +17,7 @@ struct LogState {
   std::mutex mutex;
   std::FILE* file = nullptr;
   bool toStderr = true;
+  bool debugToStderr = false;
   std::function<void(std::string_view)> sink;
 };
 
@@ -48,15 +49,13 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
-}  // namespace
-
-void Log(std::string_view text) {
+void Write(std::string_view text, bool debug) {
   std::string line = Stamp() + OneLine(text);
   LogState& s = State();
   std::function<void(std::string_view)> sink;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.toStderr) std::fprintf(stderr, "%s\n", line.c_str());
+    if (s.toStderr && (!debug || s.debugToStderr)) std::fprintf(stderr, "%s\n", line.c_str());
     if (s.file) {
       std::fprintf(s.file, "%s\n", line.c_str());
       std::fflush(s.file);
@@ -64,6 +63,17 @@ void Log(std::string_view text) {
     sink = s.sink;
   }
   if (sink) sink(line);
+}
+
+}  // namespace
+
+void Log(std::string_view text) { Write(text, false); }
+void LogDebug(std::string_view text) { Write(text, true); }
+
+void SetDebugToStderr(bool on) {
+  LogState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.debugToStderr = on;
 }
 
 std::filesystem::path DefaultLogFile() {

@@ -1,6 +1,9 @@
 // The host's debug log: one time-stamped line per call, to standard error and (once opened) the
 // log file under $XDG_STATE_HOME/rackmoor/ (else ~/.local/state/rackmoor/). Thread-safe.
-// There are no levels. Never pass a password or access token.
+// Two levels: Log for what the person at the terminal should see (no window, no sound, a file that
+// cannot be written), LogDebug for diagnostics (received messages, cue ranges, the computer's shot
+// choice), which reach the file and the sinks but the terminal only with SetDebugToStderr(true)
+// (`--verbose`). Never pass a password or access token.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -9,6 +12,9 @@
 namespace host {
 
 void Log(std::string_view line);
+void LogDebug(std::string_view line);
+// Debug lines on standard error too (off by default).
+void SetDebugToStderr(bool on);
 
 // Opens (appends to) rackmoor.log in the state directory; one log line and false when it cannot.
 bool OpenLogFile();

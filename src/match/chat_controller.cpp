@@ -15,7 +15,7 @@ host::Object& AddButtonChild(host::Object& parent, const std::string& name, cons
   o.Position = {x, y, 0};
   o.AddPicture(resource).Size = {w, h};
   o.AddButton([onClick = std::move(onClick)] {
-    if (ISoundManager::Instance) ISoundManager::Instance->PlaySoundButton();
+    if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlaySoundButton();
     onClick();
   });
   return o;
@@ -129,12 +129,12 @@ void ChatController::HideFx() {
 }
 
 void ChatController::OnChat(const std::string& Text) {
-  if (IMatchController::Instance) IMatchController::Instance->OnChat(Text);
+  if (match::IMatchController::Instance) match::IMatchController::Instance->OnChat(Text);
   HideFx();
 }
 
 void ChatController::OnEmo(int EmoId) {
-  if (IMatchController::Instance) IMatchController::Instance->OnEmo(EmoId);
+  if (match::IMatchController::Instance) match::IMatchController::Instance->OnEmo(EmoId);
   HideFx();
 }
 

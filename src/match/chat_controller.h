@@ -1,5 +1,5 @@
 // The in-match chat panel: six quick messages, five emotes and a free text field. What the
-// local player sends goes to the match controller (IMatchController::OnChat / OnEmo), which shows
+// local player sends goes to the match controller (match::IMatchController::OnChat / OnEmo), which shows
 // it at once in a local match or sends it to the server online (DeliverChat, DeliverEmo).
 #pragma once
 #include <array>

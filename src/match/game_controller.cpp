@@ -11,6 +11,7 @@
 #include "match/replay.h"
 #include "host/time.h"
 #include "match/chat_controller.h"
+#include "match/player_options.h"
 #include "match/pool_table.h"
 #include "model/global.h"
 #include "model/lobby.h"
@@ -32,6 +33,10 @@ class SceneBotCue final : public IBotCue {
   double GetCurrentAngle() const override { return cue_.GetCurrentAngle(); }
   CVector3 GetCurrentDirection() const override { return cue_.GetCurrentDirection(); }
   CVector3 GetTargetDirection() const override { return cue_.GetTargetDirection(); }
+  bool CanSpin() const override { return SpinController::Instance != nullptr; }
+  void SetSpin(const CVector2& Point) override {
+    if (SpinController::Instance) SpinController::Instance->SetSpinTarget(Point);
+  }
 
  private:
   CCue& cue_;
@@ -51,7 +56,7 @@ void RegisterFingerAnimation() {
 bool IsOfflineMatch(EPoolMode m) { return m == EPoolMode::Single1 || m == EPoolMode::Single2; }
 
 // The online match's outgoing control messages, through the dispatcher's connection.
-class NetRelay final : public IOnlineRelay {
+class NetRelay final : public match::IOnlineRelay {
  public:
   void RequestUpdateCue(double r) override { Send(matchwire::WriteUpdateCue(r)); }
   void RequestUpdateBall0(const CVector2& v, bool FinishMove) override {
@@ -74,20 +79,15 @@ class NetRelay final : public IOnlineRelay {
 
 GameController::GameController(match::PoolTable& table) : table_(&table), tableLife_(table.Lifetime()) {}
 
-GameController::~GameController() {
-  if (CPoolGame::Screens == this) CPoolGame::Screens = nullptr;
-  if (ownRelay_ && Relay == ownRelay_.get()) Relay = nullptr;
-  if (IMatchLink::Instance == this) IMatchLink::Instance = nullptr;
-  if (IMatchController::Instance == this) IMatchController::Instance = nullptr;
-}
+GameController::~GameController() = default;
 
 CPool& GameController::Pool() { return table_->Pool(); }
 
 void GameController::Awake() {
-  ClaimInstance(this);
-  if (!IMatchLink::Instance) IMatchLink::Instance = this;
-  if (!IMatchController::Instance) IMatchController::Instance = this;
-  CPoolGame::Screens = this;
+  RegisterInstance(this);
+  controlsLink_.Register(this);
+  panelsLink_.Register(this);
+  screensLink_.Register(this);
   Pool().Listener = this;
   if (CGlobal::PoolMode != EPoolMode::Replay) Pool().ShotObserver = &Recorder;
   Rules.View = this;
@@ -119,9 +119,9 @@ void GameController::Start() {
       break;
     case EPoolMode::Online:
       // Strikes and aim leave through the connection unless a test installed its own relay.
-      if (!Relay) {
+      if (!match::IOnlineRelay::Instance) {
         ownRelay_ = std::make_unique<NetRelay>();
-        Relay = ownRelay_.get();
+        relayLink_.Register(ownRelay_.get());
       }
       if (Matching) Matching->Show();
       else SetShown(PopupMatching, true);
@@ -149,11 +149,11 @@ void GameController::Update(float frameTime) {
 
 void GameController::OnDestroy() {
   if (Bot) Bot->Cancel();
-  if (CPoolGame::Screens == this) CPoolGame::Screens = nullptr;
-  if (ownRelay_ && Relay == ownRelay_.get()) Relay = nullptr;
+  controlsLink_.Reset();
+  panelsLink_.Reset();
+  screensLink_.Reset();
+  relayLink_.Reset();
   ownRelay_.reset();
-  if (IMatchLink::Instance == this) IMatchLink::Instance = nullptr;
-  if (IMatchController::Instance == this) IMatchController::Instance = nullptr;
   // The scene may take the table down first.
   if (!tableLife_.expired() && Pool().Listener == this) Pool().Listener = nullptr;
   if (!tableLife_.expired() && Pool().ShotObserver == &Recorder) Pool().ShotObserver = nullptr;
@@ -322,6 +322,7 @@ void GameController::ResetShotControls() {
 void GameController::CalculateBotShoot(CPoolClient& Player) {
   if (!Bot) return;
   botSeat_ = Player.GameClient;
+  Bot->Level = BotLevelFor && Player.GameClient ? BotLevelFor(*Player.GameClient) : match::BotLevel();
   Bot->CalculateShoot(CBotClient::From(Player));
 }
 
@@ -430,31 +431,31 @@ bool GameController::RelayAllowed(bool force) {
 }
 
 void GameController::OnUpdateCue(double r, bool Force) {
-  if (RelayAllowed(Force) && Relay) Relay->RequestUpdateCue(r);
+  if (RelayAllowed(Force) && match::IOnlineRelay::Instance) match::IOnlineRelay::Instance->RequestUpdateCue(r);
 }
 
 void GameController::OnMoveBall0(const CVector2& v, bool Force, bool FinishMove) {
-  if (RelayAllowed(Force) && Relay) Relay->RequestUpdateBall0(v, FinishMove);
+  if (RelayAllowed(Force) && match::IOnlineRelay::Instance) match::IOnlineRelay::Instance->RequestUpdateBall0(v, FinishMove);
 }
 
 void GameController::OnUpdateSpin(const CVector2& v, bool Force) {
-  if (RelayAllowed(Force) && Relay) Relay->RequestUpdateSpin(v);
+  if (RelayAllowed(Force) && match::IOnlineRelay::Instance) match::IOnlineRelay::Instance->RequestUpdateSpin(v);
 }
 
 void GameController::OnUpdateCharge(double d, bool Force) {
-  if (RelayAllowed(Force) && Relay) Relay->RequestUpdateForce(d);
+  if (RelayAllowed(Force) && match::IOnlineRelay::Instance) match::IOnlineRelay::Instance->RequestUpdateForce(d);
 }
 
 void GameController::RequestShoot(double fx, double fy, double sx, double sy) {
-  if (CGlobal::PoolMode != EPoolMode::Online || !CGlobal::GameLogic || !Relay) return;
-  Relay->RequestShoot(fx, fy, sx, sy);
+  if (CGlobal::PoolMode != EPoolMode::Online || !CGlobal::GameLogic || !match::IOnlineRelay::Instance) return;
+  match::IOnlineRelay::Instance->RequestShoot(fx, fy, sx, sy);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Tutorial hook, buttons and panels
 
 void GameController::StartTutorial() {
-  host::Log("Start tutorial");
+  host::LogDebug("Start tutorial");
   TutorialStep = 0;
   HideAll();
   CPool& pool = Pool();

@@ -34,10 +34,12 @@ class PoolTable;
 class MatchingController;
 }
 
-// The online match's outgoing control messages. The online match logic registers an
-// implementation in GameController::Relay while a match runs; null sends nothing.
+namespace match {
+// The online match's outgoing control messages. The match controller registers its network relay
+// in Instance for an online match unless a test registered a stand-in first; null sends nothing.
 class IOnlineRelay {
  public:
+  static inline core::Slot<IOnlineRelay> Instance;
   virtual ~IOnlineRelay() = default;
   virtual void RequestUpdateCue(double r) = 0;
   virtual void RequestUpdateBall0(const CVector2& v, bool FinishMove) = 0;
@@ -45,17 +47,17 @@ class IOnlineRelay {
   virtual void RequestUpdateForce(double d) = 0;
   virtual void RequestShoot(double fx, double fy, double sx, double sy) = 0;
 };
+}  // namespace match
 
 class GameController final : public host::Component,
                              public host::HasInstance<GameController>,
                              public IPoolListener,
-                             public IMatchLink,
+                             public controls::IMatchLink,
                              public IShotRulesView,
-                             public IPoolGameScreens,
-                             public IMatchController {
+                             public online::IPoolGameScreens,
+                             public match::IMatchController {
  public:
   using host::HasInstance<GameController>::Instance;
-  static inline IOnlineRelay* Relay = nullptr;
 
   explicit GameController(match::PoolTable& table);
   ~GameController() override;
@@ -81,6 +83,9 @@ class GameController final : public host::Component,
   CShotRules Rules;
   // The computer opponent of Single1 (and of both seats in the headless runner).
   std::unique_ptr<CBot> Bot;
+  // The bot's level for a seat; unset: the single-player setting (match::BotLevel). The headless
+  // runner sets it to play two levels against each other.
+  std::function<int(const CGameClient&)> BotLevelFor;
   // Every shot of the current frame (two-player modes); saved when the frame ends if saving is on
   // (match::SetFrameSaving).
   physics::FrameRecorder Recorder;
@@ -126,7 +131,7 @@ class GameController final : public host::Component,
   void OnFirstTouchBall(CBall& Ball) override;
   void OnBallFall(CBall& Ball, const CHole& Hole) override;
 
-  // --- turn queries (IPoolListener, IMatchLink) ---
+  // --- turn queries (IPoolListener, controls::IMatchLink) ---
   bool IsLocalPlayerTurn() const override;
   bool IsTurnClient(int ClientId) const override;
 
@@ -161,7 +166,7 @@ class GameController final : public host::Component,
   void SaveRecordedFrame();
   void PlaySingle(ESfx Clip, double Volume) override;
 
-  // --- the online match messages (IPoolGameScreens) ---
+  // --- the online match messages (online::IPoolGameScreens) ---
   void ShowResultButtons() override;
   void OnSetTurn(CGameClient& Mover, const matchwire::CTurn& Turn) override;
   void OnGameStart(const std::vector<std::pair<int, int>>& Clocks) override;
@@ -188,7 +193,7 @@ class GameController final : public host::Component,
   static constexpr const char* TEXT_SOLIDS = "You are Solids";
   static constexpr const char* TEXT_WAITING = "Waiting for opponent response...";
 
-  // --- panels and chat (IMatchController) ---
+  // --- panels and chat (match::IMatchController) ---
   void OnTurnTimeout() override;
   void OnChat(const std::string& Text) override;
   void OnEmo(int EmoId) override;
@@ -210,6 +215,10 @@ class GameController final : public host::Component,
   void HidePlayersInfo() { SetShown(PanelPlayer, false); }
 
  private:
+  core::Registration<controls::IMatchLink> controlsLink_;
+  core::Registration<match::IMatchController> panelsLink_;
+  core::Registration<online::IPoolGameScreens> screensLink_;
+  core::Registration<match::IOnlineRelay> relayLink_;  // holds ownRelay_ when it is in use
   // The end of a shot, by mode.
   void FinishShootTraining();
   void FinishShootOffline();
@@ -229,7 +238,7 @@ class GameController final : public host::Component,
   std::unique_ptr<IBotCue> botCue_;
 
   // The relay this controller installed for online play (removed with it).
-  std::unique_ptr<IOnlineRelay> ownRelay_;
+  std::unique_ptr<match::IOnlineRelay> ownRelay_;
 
   match::PoolTable* table_;
   std::weak_ptr<void> tableLife_;

@@ -16,26 +16,26 @@ namespace {
 namespace pic = match::pictures;
 
 class GameScreenLinks final : public host::Component,
-                              public IGameScreen,
-                              public IPlayerPanels,
-                              public IPopupResult,
-                              public ICueControl {
+                              public net::IGameScreen,
+                              public net::IPlayerPanels,
+                              public net::IPopupResult,
+                              public net::ICueControl {
  public:
   explicit GameScreenLinks(GameScreenHooks hooks) : hooks_(std::move(hooks)) {}
   screens::PopupUserInfoController* PopupUserInfo = nullptr;
   screens::PopupCueTableController* PopupCues = nullptr;
 
   void Awake() override {
-    IGameScreen::Instance = this;
-    IPlayerPanels::Instance = this;
-    IPopupResult::Instance = this;
-    ICueControl::Instance = this;
+    gameLink_.Register(this);
+    panelsLink_.Register(this);
+    resultLink_.Register(this);
+    cueLink_.Register(this);
   }
   void OnDestroy() override {
-    if (IGameScreen::Instance == this) IGameScreen::Instance = nullptr;
-    if (IPlayerPanels::Instance == this) IPlayerPanels::Instance = nullptr;
-    if (IPopupResult::Instance == this) IPopupResult::Instance = nullptr;
-    if (ICueControl::Instance == this) ICueControl::Instance = nullptr;
+    gameLink_.Reset();
+    panelsLink_.Reset();
+    resultLink_.Reset();
+    cueLink_.Reset();
   }
 
   void ShowPopupUserInfo(int Type) override {
@@ -76,6 +76,10 @@ class GameScreenLinks final : public host::Component,
 
  private:
   GameScreenHooks hooks_;
+  core::Registration<net::IGameScreen> gameLink_;
+  core::Registration<net::IPlayerPanels> panelsLink_;
+  core::Registration<net::IPopupResult> resultLink_;
+  core::Registration<net::ICueControl> cueLink_;
 };
 
 }  // namespace

@@ -39,6 +39,7 @@ void PlacePoint(host::Object& o, const CGuidePicture& p) {
 GuideView::GuideView() { guide_.View = this; }
 
 void GuideView::Awake() {
+  guideLink_.Register(&guide_);
   host::Object& root = GetObject();
   aim1_ = &AddPart(root, "Aim1", pic::kLine, 1, 0.1f);
   aim2_ = &AddPart(root, "Aim2", pic::kLine, 1, 0.2f);

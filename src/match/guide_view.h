@@ -30,6 +30,7 @@ class GuideView final : public host::Component, public IGuideView {
 
  private:
   CGuide guide_;
+  core::Registration<CGuide> guideLink_;  // CGuide::Instance while this view is alive
   host::Object* ghost_ = nullptr;
   host::Object* aim1_ = nullptr;
   host::Object* aim2_ = nullptr;

@@ -89,7 +89,7 @@ void MatchingController::Reset() {
   SetShown(PlacePlayer, false);
   SetShown(PlaceOpponent, false);
   SetText(TimeCounter, CCommon::TimeFormatShort(0));
-  if (ISoundManager::Instance) ISoundManager::Instance->PlayMusic(1);
+  if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlayMusic(1);
 }
 
 void MatchingController::Update(float frameTime) {
@@ -103,12 +103,12 @@ void MatchingController::Update(float frameTime) {
         if (const CGameClient* other = logic->GetNextClient(logic->Me)) OpponentInfo->UpdateInfo(*other);
       SetShown(PanelBottom, false);
       PlayFx();
-      if (ISoundManager::Instance) {
-        ISoundManager::Instance->StopMusic();
-        ISoundManager::Instance->PlaySingle(ESfx::SfxMatchFound, 1.0);
+      if (model::ISoundManager::Instance) {
+        model::ISoundManager::Instance->StopMusic();
+        model::ISoundManager::Instance->PlaySingle(ESfx::SfxMatchFound, 1.0);
       }
-      if (INetPlatform::Instance) INetPlatform::Instance->LogEvent("PoolMatchFound", 1);
-      if (ISoundManager::Instance) ISoundManager::Instance->PlaySingle(ESfx::SfxCoin, 1.0);
+      if (net::INetPlatform::Instance) net::INetPlatform::Instance->LogEvent("PoolMatchFound", 1);
+      if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlaySingle(ESfx::SfxCoin, 1.0);
       return;
     }
     CurrentTime += frameTime;
@@ -128,7 +128,7 @@ void MatchingController::Update(float frameTime) {
 
 void MatchingController::OnButtonBack() {
   if (State != 0) return;  // the back button exists only while searching
-  if (ISoundManager::Instance) ISoundManager::Instance->PlaySingle(ESfx::SfxButtonBack, 1.0);
+  if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlaySingle(ESfx::SfxButtonBack, 1.0);
   SetShown(PanelBottom, false);
   ShowWaiting();
   CPacketHandler::Instance().RequestQuitGame();

@@ -299,12 +299,12 @@ void PlayerController::Update(float frameTime) {
     if (TurnTime <= 0) {
       TurnTime = 0;
       bool local = pool->PoolMode == EPoolMode::Single1 || pool->PoolMode == EPoolMode::Single2;
-      if (local && IMatchController::Instance) IMatchController::Instance->OnTurnTimeout();
+      if (local && match::IMatchController::Instance) match::IMatchController::Instance->OnTurnTimeout();
     } else if (TurnTime < WARNING_TIME && !IsVibrate) {
       IsVibrate = true;
-      if (IsTurn && IsLocalSeat() && ISoundManager::Instance) {
-        ISoundManager::Instance->Vibrate();
-        ISoundManager::Instance->PlaySingle(ESfx::SfxClock);
+      if (IsTurn && IsLocalSeat() && model::ISoundManager::Instance) {
+        model::ISoundManager::Instance->Vibrate();
+        model::ISoundManager::Instance->PlaySingle(ESfx::SfxClock);
       }
       SetTimerColor(TIMER_COLOR_LOW);
     }
@@ -391,5 +391,5 @@ void PlayerController::OnButtonUserInfo() {
   // Only a server knows profiles: the seats of a local match (the computer, a second player on
   // the device) have none to ask for.
   if (CGlobal::PoolMode != EPoolMode::Online || !GameClient) return;
-  if (IMatchController::Instance) IMatchController::Instance->OnButtonUserInfo(AccountId);
+  if (match::IMatchController::Instance) match::IMatchController::Instance->OnButtonUserInfo(AccountId);
 }

@@ -20,6 +20,8 @@ class UiTween;
 // What the player panels and the chat panel ask of the match controller. GameController
 // implements it and sets Instance while it exists (and clears it when it goes); null means no
 // match screen is alive and the call is skipped.
+namespace match {
+
 class IMatchController {
  public:
   // The turn timer of the player on turn ran out in a local match: pass the turn.
@@ -31,11 +33,13 @@ class IMatchController {
   // A tap on an online player's panel: the waiting popup and a request for that profile.
   virtual void OnButtonUserInfo(int AccountId) = 0;
 
-  static inline IMatchController* Instance = nullptr;
+  static inline core::Slot<IMatchController> Instance;
 
  protected:
   virtual ~IMatchController() = default;
 };
+
+}  // namespace match
 
 class PlayerController : public host::Component {
  public:

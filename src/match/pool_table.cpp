@@ -64,7 +64,7 @@ constexpr float kShadowOffset = 0.06f;
 constexpr float kShadowOffsets[4][2] = {
     {kShadowOffset, 0}, {-kShadowOffset, 0}, {0, kShadowOffset}, {0, -kShadowOffset}};
 
-void PhysicsLogToHost(std::string_view line) { host::Log(line); }
+void PhysicsLogToHost(std::string_view line) { host::LogDebug(line); }
 
 }  // namespace
 
@@ -150,17 +150,14 @@ void BallView::SetHighlightPosition(float x, float y, float z) { highlight_->Pos
 PoolTable::PoolTable(const TableLayout& layout, std::vector<std::uint8_t> replayAsset)
     : pool_(std::make_unique<CPool>(layout)), replayAsset_(std::move(replayAsset)) {}
 
-PoolTable::~PoolTable() {
-  if (PocketController::Instance == &pool_->ObjectPocket) PocketController::Instance = nullptr;
-}
+PoolTable::~PoolTable() = default;
 
 void PoolTable::Awake() {
-  ReplaceInstance(this);
+  RegisterInstance(this);
   physics::SetLogSink(&PhysicsLogToHost);
   if (host::Engine* e = host::Engine::Current()) e->SetFixedStep(CPool::FIXED_STEP);
   CPool& pool = *pool_;
-  if (!CPool::Instance) CPool::Instance = &pool;
-  if (!PocketController::Instance) PocketController::Instance = &pool.ObjectPocket;
+  poolLink_.Register(&pool);
   pool.View = this;
   pool.SetSound(this);
   pool.RackRandom = [](int min, int max) { return host::RandomInt(min, max); };
@@ -221,8 +218,7 @@ void PoolTable::Update(float frameTime) {
 }
 
 void PoolTable::OnDestroy() {
-  if (CPool::Instance == pool_.get()) CPool::Instance = nullptr;
-  if (PocketController::Instance == &pool_->ObjectPocket) PocketController::Instance = nullptr;
+  poolLink_.Reset();
 }
 
 void PoolTable::ShowHand(const CVector3& position) {

@@ -100,6 +100,7 @@ class PoolTable final : public host::Component,
   void Build();
   std::unique_ptr<CPool> pool_;
   std::vector<std::uint8_t> replayAsset_;
+  core::Registration<CPool> poolLink_;  // CPool::Instance while this table is alive
   std::array<std::unique_ptr<BallView>, CPool::BALL_COUNT> views_;
   host::Object* hand_ = nullptr;
   host::Object* cloth_ = nullptr;

@@ -75,7 +75,7 @@ bool ValidKey(const std::string& key) {
   return true;
 }
 
-class ReplayLink final : public IReplayLink {
+class ReplayLink final : public model::IReplayLink {
  public:
   std::vector<std::string> SavedFrames() override { return SavedFrameKeys(); }
   bool HasRecord(const std::string& Key) override {
@@ -102,6 +102,7 @@ class ReplayLink final : public IReplayLink {
 };
 
 ReplayLink g_link;
+core::Registration<model::IReplayLink> g_registration;
 
 }  // namespace
 
@@ -221,11 +222,9 @@ std::optional<std::string> SaveFrame(const physics::FrameRecord& frame, const st
   return key;
 }
 
-void InstallReplayLink() { IReplayLink::Instance = &g_link; }
+void InstallReplayLink() { g_registration.Register(&g_link); }
 
-void RemoveReplayLink() {
-  if (IReplayLink::Instance == &g_link) IReplayLink::Instance = nullptr;
-}
+void RemoveReplayLink() { g_registration.Reset(); }
 
 // ---- Playback ----
 
@@ -235,11 +234,11 @@ FrameReplayController::FrameReplayController(CPool& pool, physics::FrameRecord f
 FrameReplayController::~FrameReplayController() = default;
 
 void FrameReplayController::Start() {
-  replay_->Begin();
+  if (replay_) replay_->Begin();
 }
 
 void FrameReplayController::FixedUpdate(float) {
-  if (!replay_->Advance() || reported_) return;
+  if (!replay_ || !replay_->Advance() || reported_) return;
   reported_ = true;
   const std::string text = replay_->Matches() ? "Replay finished: the table matches the record"
                                                           : "Replay finished: the table differs from the record";

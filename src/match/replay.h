@@ -51,7 +51,7 @@ std::optional<std::string> SaveFrame(const physics::FrameRecord& frame, const st
 std::vector<std::string> SavedFrameKeys();  // newest first
 std::filesystem::path SavedFramePath(const std::string& key);  // empty for a key that is no name of ours
 
-// Registers the IReplayLink (model/app_links.h) the match history uses; the app calls it once.
+// Registers the model::IReplayLink (model/app_links.h) the match history uses; the app calls it once.
 void InstallReplayLink();
 void RemoveReplayLink();
 
@@ -65,6 +65,9 @@ class FrameReplayController : public host::Component {
   void Awake() override { SetExecutionOrder(kExecutionOrder); }
   void Start() override;
   void FixedUpdate(float fixedStep) override;
+  // The table may go first: the replay (which restores the table's links) goes with the scene.
+  void OnDestroy() override { replay_.reset(); }
+  bool Alive() const { return replay_ != nullptr; }
   const physics::FrameReplay& Replay() const { return *replay_; }
 
  private:

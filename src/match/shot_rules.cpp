@@ -162,7 +162,7 @@ void CShotRules::ShowNotice(const std::string& Text) {
 
 void CShotRules::PlaySingle(ESfx Clip, double Volume) {
   if (View != nullptr) View->PlaySingle(Clip, Volume);
-  else if (ISoundManager::Instance != nullptr) ISoundManager::Instance->PlaySingle(Clip, Volume);
+  else if (model::ISoundManager::Instance != nullptr) model::ISoundManager::Instance->PlaySingle(Clip, Volume);
 }
 
 void CShotRules::PassTurn(CShotOutcome& Outcome, CGameClient* Next, const std::string& Notice) {

@@ -41,7 +41,7 @@ class IShotRulesView {
   virtual void ShowPopupResult(bool IsWin, bool IsExit) = 0;
   // One-shot sound; by default the process-wide sound manager, when one is alive.
   virtual void PlaySingle(ESfx Clip, double Volume) {
-    if (ISoundManager::Instance != nullptr) ISoundManager::Instance->PlaySingle(Clip, Volume);
+    if (model::ISoundManager::Instance != nullptr) model::ISoundManager::Instance->PlaySingle(Clip, Volume);
   }
 };
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/link.h"
+
 // The clip roster of the sound manager, in declaration order.
 enum class ESfx {
   SfxBall,
@@ -48,6 +50,8 @@ inline constexpr std::string_view SfxClipName(ESfx Clip) {
   return i < SFX_CLIP_NAMES.size() ? SFX_CLIP_NAMES[i] : std::string_view{};
 }
 
+namespace model {
+
 class ISoundManager {
  public:
   virtual ~ISoundManager() = default;
@@ -59,7 +63,7 @@ class ISoundManager {
   virtual void StopMusic() = 0;
   virtual void Vibrate() = 0;
 
-  static inline ISoundManager* Instance = nullptr;
+  static inline core::Slot<ISoundManager> Instance;
 };
 
 class ISceneLoader {
@@ -69,7 +73,7 @@ class ISceneLoader {
   virtual void LoadScene(const std::string& Name) = 0;
   virtual void LoadSceneHome() = 0;
 
-  static inline ISceneLoader* Instance = nullptr;
+  static inline core::Slot<ISceneLoader> Instance;
 };
 
 // Saved recordings of finished frames, for the match history: a frame the player finished on this
@@ -84,6 +88,7 @@ class IReplayLink {
   // Loads the "Game" scene replaying that frame; false (and one log line) when it cannot be read.
   virtual bool PlayRecord(const std::string& Key) = 0;
 
-  static inline IReplayLink* Instance = nullptr;
+  static inline core::Slot<IReplayLink> Instance;
 };
 
+}  // namespace model

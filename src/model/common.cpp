@@ -94,6 +94,6 @@ std::string TimeFormat(double deltaTime) {
   return WholeToString(hours) + ":" + std::to_string(minutes) + ":" + std::to_string(seconds);
 }
 
-void Log(std::string_view Text) { host::Log(Text); }
+void Log(std::string_view Text) { host::LogDebug(Text); }
 
 }  // namespace CCommon

@@ -69,10 +69,10 @@ void CPacketHandler::ProcessLobbyInfo(CPacket& Packet) {
   Packet.ReadInt();
   Packet.ReadInt();
   const int n = Packet.ReadInt();
-  host::Log("Count = " + std::to_string(n));
+  host::LogDebug("Count = " + std::to_string(n));
   ReadTableList(Packet, n, EPlayerLayout::Lobby);
   NetLinks::HideAllPopups();
-  if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupMatch();
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupMatch();
 }
 
 // The channels (bet rooms); the client asks for the first channel's tables at once.
@@ -83,7 +83,7 @@ void CPacketHandler::ProcessChannelInfo(CPacket& Packet) {
   constexpr int kRecord = 4 + 4 + 4 + 8 + 8 + 8 + 4 + MAX_USERNAME_LENGTH;
   // A negative or zero count keeps the previous list and asks for nothing.
   const int count = Packet.ClampCount(n, kRecord);
-  host::Log("count = " + std::to_string(n));
+  host::LogDebug("count = " + std::to_string(n));
   if (count <= 0) return;
   CLobby& lobby = CLobby::Instance();
   lobby.ClearChannelList();
@@ -102,7 +102,7 @@ void CPacketHandler::ProcessChannelInfo(CPacket& Packet) {
     lobby.AddChannel(c);
   }
   const int firstId = lobby.ChannelList.front().Id;
-  host::Log("countid = " + std::to_string(firstId));
+  host::LogDebug("countid = " + std::to_string(firstId));
   RequestLobbyInfo(firstId, appId);
 }
 
@@ -113,7 +113,7 @@ void CPacketHandler::ProcessHotGame(CPacket& Packet) {
   const int n = Packet.ReadInt();
   ReadTableList(Packet, n, EPlayerLayout::HotGame);
   NetLinks::HideAllPopups();
-  if (IHomeScreen::Instance) IHomeScreen::Instance->UpdateHotGame();
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->UpdateHotGame();
 }
 
 void CPacketHandler::ProcessCancelPlay(CPacket& /*Packet*/) { CGlobal::ClientStage = CS_LOBBY; }
@@ -132,7 +132,7 @@ void CPacketHandler::ProcessOpponentInfo(CPacket& Packet) {
   for (int i = 0; i < 5; ++i) Packet.ReadInt();
   Packet.ReadString(MAX_VERSION_LENGTH);
   Packet.ReadString(MAX_USERNAME_LENGTH);
-  host::Log("ava bot id = " + std::to_string(avatarId));
+  host::LogDebug("ava bot id = " + std::to_string(avatarId));
 }
 
 // An invitation to a table; during a match (no home screen) it is dropped.
@@ -152,19 +152,19 @@ void CPacketHandler::ProcessInvite2(CPacket& Packet) {
   const std::string countryCode = Packet.ReadString(MAX_VERSION_LENGTH);
   const int fbAccount = Packet.ReadInt();
   const std::string fbId = Packet.ReadString(MAX_PASSWORD_LENGTH);
-  if (IHomeScreen::Instance)
-    IHomeScreen::Instance->ShowPopupInvitation(accountId, realName, tableId, countryCode, fbAccount, fbId);
+  if (net::IHomeScreen::Instance)
+    net::IHomeScreen::Instance->ShowPopupInvitation(accountId, realName, tableId, countryCode, fbAccount, fbId);
 }
 
 void CPacketHandler::ProcessNotifyError(CPacket& Packet) {
   Packet.Pos = 0;
   const int code = Packet.ReadInt();
-  host::Log("Error = " + std::to_string(code));
+  host::LogDebug("Error = " + std::to_string(code));
   if (code == ERROR_NOT_ENOUGH_BET_MONEY) {
     Packet.ReadDouble();
     NetLinks::ShowPopupOk("Not enough chips to keep playing", "Gold");
   } else if (code == ERROR_TABLE_NOT_FOUND) {
-    if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupGoldOut();
+    if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupGoldOut();
   }
 }
 

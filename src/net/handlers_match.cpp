@@ -1,6 +1,6 @@
 // Table-seat family: join result, players joining and leaving, stage, in-match chat and emotes, the
 // ready handshake, a player's cue in the match. The match logic lives above net and is reached
-// through IMatchLink; without a match logic, seat messages (stale ones after leaving) change nothing.
+// through net::IMatchLink; without a match logic, seat messages (stale ones after leaving) change nothing.
 #include <string>
 
 #include "host/log.h"
@@ -18,12 +18,12 @@ namespace {
 inline constexpr const char* KEY_IS_SHOW_RATING = "IsShowRating";
 
 std::optional<int> SeatPosition(int ClientId) {
-  if (!IMatchLink::Instance) return std::nullopt;
-  return IMatchLink::Instance->SeatPosition(ClientId);
+  if (!net::IMatchLink::Instance) return std::nullopt;
+  return net::IMatchLink::Instance->SeatPosition(ClientId);
 }
 
 void LoadScene(const char* Name) {
-  if (ISceneLoader::Instance) ISceneLoader::Instance->LoadScene(Name);
+  if (model::ISceneLoader::Instance) model::ISceneLoader::Instance->LoadScene(Name);
 }
 
 }  // namespace
@@ -35,8 +35,8 @@ void CPacketHandler::ProcessGameChat(CPacket& Packet) {
   const std::string text = Packet.ReadStringVariable();
   const std::optional<int> position = SeatPosition(clientId);
   if (!position) return;  // not seated: ignored
-  if (IPlayerPanels::Instance) IPlayerPanels::Instance->ShowChat(*position, text);
-  if (IPopupResult::Instance) IPopupResult::Instance->ShowChat(*position, text);
+  if (net::IPlayerPanels::Instance) net::IPlayerPanels::Instance->ShowChat(*position, text);
+  if (net::IPopupResult::Instance) net::IPopupResult::Instance->ShowChat(*position, text);
 }
 
 void CPacketHandler::ProcessReady(CPacket& Packet) {
@@ -48,7 +48,7 @@ void CPacketHandler::ProcessReady(CPacket& Packet) {
 // The answer to a join: a new match logic, then the "Game" scene with the matchmaking overlay.
 void CPacketHandler::ProcessJoinGameResult(CPacket& Packet) {
   Packet.Pos = 0;
-  CJoinGameInfo info;
+  net::CJoinGameInfo info;
   info.AppId = Packet.ReadInt();
   Packet.ReadInt();
   info.TableId = Packet.ReadInt();
@@ -60,7 +60,7 @@ void CPacketHandler::ProcessJoinGameResult(CPacket& Packet) {
   CGlobal::PoolMode = EPoolMode::Online;
   CGlobal::ClientStage = CS_IN_GAME;
   CGlobal::TimeMatching = timeMatching;
-  const bool started = IMatchLink::Instance && IMatchLink::Instance->StartMatch(info);
+  const bool started = net::IMatchLink::Instance && net::IMatchLink::Instance->StartMatch(info);
   if (!started) {
     CGlobal::GameLogic.reset();  // a kind without a match logic: no match, no scene
     return;
@@ -70,7 +70,7 @@ void CPacketHandler::ProcessJoinGameResult(CPacket& Packet) {
 
 void CPacketHandler::ProcessGameClientJoin(CPacket& Packet) {
   Packet.Pos = 0;
-  CSeatJoinInfo s;
+  net::CSeatJoinInfo s;
   s.ClientId = Packet.ReadInt();
   s.AccountId = Packet.ReadInt();
   s.Chair = Packet.ReadInt();
@@ -94,26 +94,26 @@ void CPacketHandler::ProcessGameClientJoin(CPacket& Packet) {
   s.Elo = Packet.ReadInt();
   Packet.ReadInt();
   s.FbId = Packet.ReadString(MAX_USERNAME_LENGTH);
-  if (IMatchLink::Instance) IMatchLink::Instance->SeatJoin(s);
+  if (net::IMatchLink::Instance) net::IMatchLink::Instance->SeatJoin(s);
 }
 
 void CPacketHandler::ProcessGameClientLeft(CPacket& Packet) {
   Packet.Pos = 0;
   const int clientId = Packet.ReadInt();
-  if (!IMatchLink::Instance) return;
-  const IMatchLink::ELeft left = IMatchLink::Instance->SeatLeft(clientId);
-  if (left != IMatchLink::ELeft::Own && left != IMatchLink::ELeft::OwnViewer) return;
+  if (!net::IMatchLink::Instance) return;
+  const net::IMatchLink::ELeft left = net::IMatchLink::Instance->SeatLeft(clientId);
+  if (left != net::IMatchLink::ELeft::Own && left != net::IMatchLink::ELeft::OwnViewer) return;
   CGlobal::ClientStage = CS_LOBBY;
   CGlobal::GameLogic.reset();
-  if (left == IMatchLink::ELeft::OwnViewer) return;
+  if (left == net::IMatchLink::ELeft::OwnViewer) return;
   LoadScene("Home");
   // Once per installation the player is asked for a store rating; afterwards an interstitial.
   host::SettingsStore& settings = host::Settings();
   if (settings.GetInt(KEY_IS_SHOW_RATING, 0) == 0) {
     settings.SetInt(KEY_IS_SHOW_RATING, 1);
-    if (INetPlatform::Instance) INetPlatform::Instance->ShowRate();
-  } else if (INetPlatform::Instance) {
-    INetPlatform::Instance->ShowInterAds(false);
+    if (net::INetPlatform::Instance) net::INetPlatform::Instance->ShowRate();
+  } else if (net::INetPlatform::Instance) {
+    net::INetPlatform::Instance->ShowInterAds(false);
   }
 }
 
@@ -121,7 +121,7 @@ void CPacketHandler::ProcessSetGameStage(CPacket& Packet) {
   Packet.Pos = 0;
   const int stage = Packet.ReadInt();
   const int time = Packet.ReadInt();
-  if (IMatchLink::Instance) IMatchLink::Instance->SetGameStage(stage, time);
+  if (net::IMatchLink::Instance) net::IMatchLink::Instance->SetGameStage(stage, time);
   NetLinks::HideAllPopups();
 }
 
@@ -130,7 +130,7 @@ void CPacketHandler::ProcessGameEmotion(CPacket& Packet) {
   const int clientId = Packet.ReadInt();
   const int emoId = Packet.ReadInt();
   const std::optional<int> position = SeatPosition(clientId);
-  if (position && IPlayerPanels::Instance) IPlayerPanels::Instance->ShowEmo(*position, emoId);
+  if (position && net::IPlayerPanels::Instance) net::IPlayerPanels::Instance->ShowEmo(*position, emoId);
 }
 
 // A player's cue in the match; ignored outside a match.
@@ -138,7 +138,7 @@ void CPacketHandler::ProcessCueInfo(CPacket& Packet) {
   Packet.Pos = 0;
   const int clientId = Packet.ReadInt();
   const CCueInfo cue = NetRecords::ReadCue(Packet, MAX_PASSWORD_LENGTH);
-  if (!IMatchLink::Instance || !IMatchLink::Instance->SetPlayerCue(clientId, cue)) return;
-  host::Log("select cue");
-  if (ICueControl::Instance) ICueControl::Instance->UpdateCue(clientId, cue);
+  if (!net::IMatchLink::Instance || !net::IMatchLink::Instance->SetPlayerCue(clientId, cue)) return;
+  host::LogDebug("select cue");
+  if (net::ICueControl::Instance) net::ICueControl::Instance->UpdateCue(clientId, cue);
 }

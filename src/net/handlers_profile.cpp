@@ -62,8 +62,8 @@ void ReadStatistics(CPacket& p, CLobbyClient& c) {
 }
 
 void RefreshOwnProfile() {
-  if (IHomeScreen::Instance) IHomeScreen::Instance->UpdateProfileInfo();
-  if (IPopupProfile::Instance) IPopupProfile::Instance->UpdateInfo();
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->UpdateProfileInfo();
+  if (net::IPopupProfile::Instance) net::IPopupProfile::Instance->UpdateInfo();
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ void CPacketHandler::ProcessFriendList(CPacket& Packet) {
   // The limit of 50 bounds the loop; records past the payload read as zeros.
   const int count = std::clamp(n, 0, kMaxFriends);
   for (int i = 0; i < count; ++i) lobby.FriendList.push_back(ReadFriend(Packet, EPresence::FriendList));
-  if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupFriends(0);
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupFriends(0);
 }
 
 // Ranking rows, then their avatar ids in row order.
@@ -121,7 +121,7 @@ void CPacketHandler::ProcessTopUsers(CPacket& Packet) {
     lobby.RankingList.push_back(std::move(c));
   }
   for (CLobbyClient& c : lobby.RankingList) c.AvatarId = Packet.ReadInt();
-  if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupRanking(type, location);
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupRanking(type, location);
 }
 
 void CPacketHandler::ProcessGameHistory(CPacket& Packet) {
@@ -129,7 +129,7 @@ void CPacketHandler::ProcessGameHistory(CPacket& Packet) {
   CLobby& lobby = CLobby::Instance();
   lobby.ClearHistoryList();
   const int n = Packet.ReadInt();
-  host::Log("History count = " + std::to_string(n));
+  host::LogDebug("History count = " + std::to_string(n));
   constexpr int kRecord = MAX_USERNAME_LENGTH + 4 + 4 + 8 + 4 + MAX_USERNAME_LENGTH + MAX_PASSWORD_LENGTH + 4 + 4 +
                           4 + MAX_PASSWORD_LENGTH + MAX_VERSION_LENGTH + 4;
   const int count = Packet.ClampCount(n, kRecord);
@@ -151,15 +151,15 @@ void CPacketHandler::ProcessGameHistory(CPacket& Packet) {
                      countryCode, avatarId);
   }
   NetLinks::HideAllPopups();
-  if (IPopupProfile::Instance) IPopupProfile::Instance->UpdateHistory();
-  if (IPopupUserInfo::Instance) IPopupUserInfo::Instance->UpdateInfo(1);
+  if (net::IPopupProfile::Instance) net::IPopupProfile::Instance->UpdateHistory();
+  if (net::IPopupUserInfo::Instance) net::IPopupUserInfo::Instance->UpdateInfo(1);
 }
 
 void CPacketHandler::ProcessHistoryDetail(CPacket& Packet) {
   Packet.Pos = 0;
   Packet.ReadString(MAX_USERNAME_LENGTH);
   const std::string detail = Packet.ReadString(MAX_HISTORY_DETAIL_LENGTH);
-  host::Log("history = " + detail);
+  host::LogDebug("history = " + detail);
 }
 
 // Only the count is used; the rows are read and dropped.
@@ -167,7 +167,7 @@ void CPacketHandler::ProcessRecentGames(CPacket& Packet) {
   Packet.Pos = 0;
   const int n = Packet.ReadInt();
   if (n == 0) return;
-  host::Log("Numgame = " + std::to_string(n));
+  host::LogDebug("Numgame = " + std::to_string(n));
   constexpr int kRecord = MAX_MOBILE_NUMBER_LENGTH + 4 + 4 + MAX_USERNAME_LENGTH + 8;
   const int count = Packet.ClampCount(n, kRecord);
   for (int i = 0; i < count; ++i) {
@@ -187,7 +187,7 @@ void CPacketHandler::ProcessFindUser(CPacket& Packet) {
   lobby.FriendList.clear();
   const int count = Packet.ClampCount(n, kFriendRecordBytes);
   for (int i = 0; i < count; ++i) lobby.FriendList.push_back(ReadFriend(Packet, EPresence::Search));
-  if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupFriends(1);
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupFriends(1);
 }
 
 // The own statistics and cue.
@@ -195,13 +195,13 @@ void CPacketHandler::ProcessUserDetailInfo(CPacket& Packet) {
   Packet.Pos = 0;
   Packet.ReadInt();
   ReadStatistics(Packet, CLobby::Instance().Me);
-  if (IHomeScreen::Instance) IHomeScreen::Instance->ShowProfileInfo(0);
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowProfileInfo(0);
 }
 
 void CPacketHandler::ProcessReplaceAvatar(CPacket& Packet) {
   Packet.Pos = 0;
   const int avatarId = Packet.ReadInt();
-  host::Log("AvatarId = " + std::to_string(avatarId));
+  host::LogDebug("AvatarId = " + std::to_string(avatarId));
   CLobby::Instance().Me.AvatarId = avatarId;
   NetLinks::HideAllPopups();
   RefreshOwnProfile();
@@ -222,10 +222,10 @@ void CPacketHandler::ProcessUserInfo(CPacket& Packet) {
   Packet.ReadInt();
   ReadStatistics(Packet, c);
   CLobby::Instance().Client = std::move(c);
-  if (IGameScreen::Instance) {
-    IGameScreen::Instance->ShowPopupUserInfo(0);
-  } else if (IHomeScreen::Instance) {
-    IHomeScreen::Instance->ShowPopupUserInfo(0);
+  if (net::IGameScreen::Instance) {
+    net::IGameScreen::Instance->ShowPopupUserInfo(0);
+  } else if (net::IHomeScreen::Instance) {
+    net::IHomeScreen::Instance->ShowPopupUserInfo(0);
   }
 }
 

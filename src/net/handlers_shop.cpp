@@ -14,12 +14,12 @@ using namespace CCommon;
 namespace {
 
 void HomeRefreshProfile() {
-  if (IHomeScreen::Instance) IHomeScreen::Instance->UpdateProfileInfo();
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->UpdateProfileInfo();
 }
 
 void OpenShop(int Type) {
-  if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupShop(Type);
-  if (IGameScreen::Instance) IGameScreen::Instance->ShowPopupShop(Type);
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupShop(Type);
+  if (net::IGameScreen::Instance) net::IGameScreen::Instance->ShowPopupShop(Type);
 }
 
 // The common head of the purchase and selection answers.
@@ -50,9 +50,9 @@ void ApplyPurchase(CPacket& Packet, std::vector<Item>& Items, int Shop, const ch
     CLobby::Instance().Me.Gold = gold;
     for (Item& i : Items)
       if (i.Id == a.ItemId) i.Owned = true;
-    if (IHomeScreen::Instance) {
+    if (net::IHomeScreen::Instance) {
       HomeRefreshProfile();
-      if (IPopupCues::Instance) IPopupCues::Instance->UpdateInfo(Shop);
+      if (net::IPopupCues::Instance) net::IPopupCues::Instance->UpdateInfo(Shop);
     }
   }
   NetLinks::ShowPopupOk(a.Text, Title);
@@ -69,11 +69,11 @@ ShopAnswer ApplySelection(CPacket& Packet, std::vector<Item>& Items, int* Chosen
   if (a.Result == 0) {
     if (Chosen) *Chosen = a.ItemId;
     for (Item& i : Items) i.Selected = i.Id == a.ItemId;
-    if (IHomeScreen::Instance) {
+    if (net::IHomeScreen::Instance) {
       HomeRefreshProfile();
-      if (IPopupCues::Instance) IPopupCues::Instance->UpdateInfo();
+      if (net::IPopupCues::Instance) net::IPopupCues::Instance->UpdateInfo();
     }
-    if (IPopupCueTable::Instance) IPopupCueTable::Instance->UpdateInfo();
+    if (net::IPopupCueTable::Instance) net::IPopupCueTable::Instance->UpdateInfo();
   }
   return a;
 }
@@ -134,7 +134,7 @@ void CPacketHandler::ProcessBiaSelectCue(CPacket& Packet) {
 void CPacketHandler::ProcessBiaSelectTable(CPacket& Packet) {
   CLobby& lobby = CLobby::Instance();
   const ShopAnswer a = ApplySelection(Packet, lobby.TableList, &lobby.Me.TableId);
-  if (a.Result == 0 && IGameScreen::Instance) IGameScreen::Instance->UpdateTable();
+  if (a.Result == 0 && net::IGameScreen::Instance) net::IGameScreen::Instance->UpdateTable();
   NetLinks::ShowPopupOk(a.Text, "Select Table");
 }
 
@@ -144,11 +144,11 @@ void CPacketHandler::ProcessUpdateGold(CPacket& Packet) {
   Packet.Pos = 0;
   const double amount = Packet.ReadDouble();
   CLobby::Instance().Me.Gold = Packet.ReadDouble();
-  if (IHomeScreen::Instance) {
-    IHomeScreen::Instance->UpdateProfileInfo();
+  if (net::IHomeScreen::Instance) {
+    net::IHomeScreen::Instance->UpdateProfileInfo();
     // A refused claim comes back as amount 0 with the current gold: no bonus to show.
-    if (amount > 0) IHomeScreen::Instance->ShowPopupBonus("x" + MoneyFormat(amount));
-    if (IPopupCues::Instance) IPopupCues::Instance->UpdateGold();
+    if (amount > 0) net::IHomeScreen::Instance->ShowPopupBonus("x" + MoneyFormat(amount));
+    if (net::IPopupCues::Instance) net::IPopupCues::Instance->UpdateGold();
   }
 }
 
@@ -165,7 +165,7 @@ void CPacketHandler::ProcessFreeXu(CPacket& Packet) {
     HomeRefreshProfile();
   }
   NetLinks::ShowPopupOk(text, "Free Gold");
-  if (IHomeScreen::Instance && IPopupCoinFree::Instance) IPopupCoinFree::Instance->UpdateTime(time);
+  if (net::IHomeScreen::Instance && net::IPopupCoinFree::Instance) net::IPopupCoinFree::Instance->UpdateTime(time);
 }
 
 // Gold credited by the server (kind 1: by an administrator); nothing is shown.
@@ -211,18 +211,18 @@ void CPacketHandler::ProcessQuestList(CPacket& Packet) {
     const int done = Packet.ReadInt();
     lobby.AddQuest(type, id, name, desc, bonus, total, progress, done);
   }
-  if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupQuest();
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupQuest();
 }
 
 void CPacketHandler::ProcessNotifyQuest(CPacket& Packet) {
   Packet.Pos = 0;
   const int n = Packet.ReadInt();
   CLobby::Instance().NumNewQuest = n;
-  if (!IHomeScreen::Instance) return;
+  if (!net::IHomeScreen::Instance) return;
   if (n > 0) {
-    IHomeScreen::Instance->ShowNotifyQuest(n);
+    net::IHomeScreen::Instance->ShowNotifyQuest(n);
   } else {
-    IHomeScreen::Instance->HideNotifyQuest();
+    net::IHomeScreen::Instance->HideNotifyQuest();
   }
 }
 
@@ -237,10 +237,10 @@ void CPacketHandler::ProcessClaimQuest(CPacket& Packet) {
     return;
   }
   CLobby::Instance().Me.Gold = gold;
-  if (IHomeScreen::Instance) {
-    IHomeScreen::Instance->UpdateProfileInfo();
-    IHomeScreen::Instance->ClosePopupQuest();
-    IHomeScreen::Instance->ShowPopupBonus("x" + MoneyFormat(reward));
+  if (net::IHomeScreen::Instance) {
+    net::IHomeScreen::Instance->UpdateProfileInfo();
+    net::IHomeScreen::Instance->ClosePopupQuest();
+    net::IHomeScreen::Instance->ShowPopupBonus("x" + MoneyFormat(reward));
   }
 }
 
@@ -261,18 +261,18 @@ void CPacketHandler::ProcessMessage(CPacket& Packet) {
     m.IsRead = Packet.ReadInt() == 1;
     lobby.MailList.push_back(std::move(m));
   }
-  if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupMail();
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupMail();
 }
 
 void CPacketHandler::ProcessNotifyMessage(CPacket& Packet) {
   Packet.Pos = 0;
   const int n = Packet.ReadInt();
   CLobby::Instance().NumNewMail = n;
-  if (!IHomeScreen::Instance) return;
+  if (!net::IHomeScreen::Instance) return;
   if (n > 0) {
-    IHomeScreen::Instance->ShowNotifyMail(n);
+    net::IHomeScreen::Instance->ShowNotifyMail(n);
   } else {
-    IHomeScreen::Instance->HideNotifyMail();
+    net::IHomeScreen::Instance->HideNotifyMail();
   }
 }
 
@@ -281,5 +281,5 @@ void CPacketHandler::ProcessGetMessage(CPacket& Packet) {
   Packet.Pos = 0;
   NetLinks::HideAllPopups();
   const std::string body = Packet.ReadString(MAX_MESSAGE_LENGTH);
-  if (IHomeScreen::Instance && IPopupMail::Instance) IPopupMail::Instance->ShowPopupMessage(body);
+  if (net::IHomeScreen::Instance && net::IPopupMail::Instance) net::IPopupMail::Instance->ShowPopupMessage(body);
 }

@@ -88,14 +88,14 @@ void CPacketHandler::ProcessAutoRegister(CPacket& Packet) {
   const int result = Packet.ReadInt();
   const std::string userName = Packet.ReadString(MAX_USERNAME_LENGTH);
   const std::string password = Packet.ReadString(MAX_PASSWORD_LENGTH);
-  host::Log("UserName = " + userName);
+  host::LogDebug("UserName = " + userName);
   if (result != 0) {
     // No popup: the waiting popup's time-out ends the attempt.
     CSocket::Instance().Close();
-    host::Log("Lỗi đăng ký");
+    host::LogDebug("Lỗi đăng ký");
     return;
   }
-  host::Log("dang ky auto");
+  host::LogDebug("dang ky auto");
   AccountStore::Store(userName, password);
   RequestLogin(userName, password);
 }
@@ -104,7 +104,7 @@ void CPacketHandler::ProcessLoginResult(CPacket& Packet) {
   Packet.Pos = 0;
   const int result = Packet.ReadInt();
   const LoginFields fields = ReadLoginFields(Packet);
-  host::Log("avatarid = " + std::to_string(fields.AvatarId));
+  host::LogDebug("avatarid = " + std::to_string(fields.AvatarId));
 
   if (result != 0) {
     CSocket::Instance().Close();
@@ -145,7 +145,7 @@ void CPacketHandler::ProcessLoginResult(CPacket& Packet) {
   Packet.ReadString(MAX_VERSION_LENGTH);
 
   CGlobal::ClientStage = CS_LOBBY;
-  if (ISceneLoader::Instance) ISceneLoader::Instance->LoadSceneHome();
+  if (model::ISceneLoader::Instance) model::ISceneLoader::Instance->LoadSceneHome();
 }
 
 // The signed-in account has been linked to a social-network account.
@@ -168,5 +168,5 @@ void CPacketHandler::ProcessUpdateFacebook(CPacket& Packet) {
   me.RealName = realName;
   me.AvatarId = -1;  // the social picture replaces the built-in avatars
   me.FbAccount = 1;
-  if (IHomeScreen::Instance) IHomeScreen::Instance->UpdateProfileInfo();
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->UpdateProfileInfo();
 }

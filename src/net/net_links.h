@@ -9,12 +9,15 @@
 #include <optional>
 #include <string>
 
+#include "core/link.h"
 #include "model/shop_items.h"
 
 namespace rackmoor::wire {
 class CPacket;  // one protocol message (wire/packet.h)
 }  // namespace rackmoor::wire
 using CPacket = rackmoor::wire::CPacket;
+
+namespace net {
 
 // ---- Match logic (the online layer) ----
 
@@ -78,7 +81,7 @@ class IMatchLink {
   // opponent. False without a match or without that seat.
   virtual bool SetPlayerCue(int ClientId, const CCueInfo& Cue) = 0;
 
-  static inline IMatchLink* Instance = nullptr;
+  static inline core::Slot<IMatchLink> Instance;
 
  protected:
   virtual ~IMatchLink() = default;
@@ -93,7 +96,7 @@ class INetPopups {
   // Hides the global popups (stops the waiting popup's time-out).
   virtual void HideAll() = 0;
 
-  static inline INetPopups* Instance = nullptr;
+  static inline core::Slot<INetPopups> Instance;
 
  protected:
   virtual ~INetPopups() = default;
@@ -114,7 +117,7 @@ class INetPlatform {
   // Signs in with the social network's access token (or asks the user to log in first).
   virtual void ConnectFB() = 0;
 
-  static inline INetPlatform* Instance = nullptr;
+  static inline core::Slot<INetPlatform> Instance;
 
  protected:
   virtual ~INetPlatform() = default;
@@ -144,7 +147,7 @@ class IHomeScreen {
   virtual void ShowNotifyMail(int Count) = 0;
   virtual void HideNotifyMail() = 0;
 
-  static inline IHomeScreen* Instance = nullptr;
+  static inline core::Slot<IHomeScreen> Instance;
 
  protected:
   virtual ~IHomeScreen() = default;
@@ -157,7 +160,7 @@ class IPopupCues {
   virtual void UpdateInfo() = 0;
   virtual void UpdateGold() = 0;
 
-  static inline IPopupCues* Instance = nullptr;
+  static inline core::Slot<IPopupCues> Instance;
 
  protected:
   virtual ~IPopupCues() = default;
@@ -169,7 +172,7 @@ class IPopupProfile {
   virtual void UpdateHistory() = 0;
   virtual void UpdateInfo() = 0;
 
-  static inline IPopupProfile* Instance = nullptr;
+  static inline core::Slot<IPopupProfile> Instance;
 
  protected:
   virtual ~IPopupProfile() = default;
@@ -180,7 +183,7 @@ class IPopupUserInfo {
  public:
   virtual void UpdateInfo(int Type) = 0;
 
-  static inline IPopupUserInfo* Instance = nullptr;
+  static inline core::Slot<IPopupUserInfo> Instance;
 
  protected:
   virtual ~IPopupUserInfo() = default;
@@ -191,7 +194,7 @@ class IPopupCoinFree {
  public:
   virtual void UpdateTime(double Time) = 0;
 
-  static inline IPopupCoinFree* Instance = nullptr;
+  static inline core::Slot<IPopupCoinFree> Instance;
 
  protected:
   virtual ~IPopupCoinFree() = default;
@@ -202,7 +205,7 @@ class IPopupMail {
  public:
   virtual void ShowPopupMessage(const std::string& Txt) = 0;
 
-  static inline IPopupMail* Instance = nullptr;
+  static inline core::Slot<IPopupMail> Instance;
 
  protected:
   virtual ~IPopupMail() = default;
@@ -217,7 +220,7 @@ class IGameScreen {
   // The selected table cloth changed: switch it on the running table.
   virtual void UpdateTable() = 0;
 
-  static inline IGameScreen* Instance = nullptr;
+  static inline core::Slot<IGameScreen> Instance;
 
  protected:
   virtual ~IGameScreen() = default;
@@ -228,7 +231,7 @@ class IPopupCueTable {
  public:
   virtual void UpdateInfo() = 0;
 
-  static inline IPopupCueTable* Instance = nullptr;
+  static inline core::Slot<IPopupCueTable> Instance;
 
  protected:
   virtual ~IPopupCueTable() = default;
@@ -240,7 +243,7 @@ class IPlayerPanels {
   virtual void ShowChat(int Position, const std::string& Text) = 0;
   virtual void ShowEmo(int Position, int EmoId) = 0;
 
-  static inline IPlayerPanels* Instance = nullptr;
+  static inline core::Slot<IPlayerPanels> Instance;
 
  protected:
   virtual ~IPlayerPanels() = default;
@@ -251,7 +254,7 @@ class IPopupResult {
  public:
   virtual void ShowChat(int Position, const std::string& Text) = 0;
 
-  static inline IPopupResult* Instance = nullptr;
+  static inline core::Slot<IPopupResult> Instance;
 
  protected:
   virtual ~IPopupResult() = default;
@@ -262,11 +265,13 @@ class ICueControl {
  public:
   virtual void UpdateCue(int ClientId, const CCueInfo& Cue) = 0;
 
-  static inline ICueControl* Instance = nullptr;
+  static inline core::Slot<ICueControl> Instance;
 
  protected:
   virtual ~ICueControl() = default;
 };
+
+}  // namespace net
 
 // Calls of the links that skip a missing component.
 namespace NetLinks {

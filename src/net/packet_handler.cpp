@@ -123,17 +123,17 @@ CPacketHandler::EDispatch CPacketHandler::Dispatch(CPacket& Packet) {
       (this->*fn)(Packet);
     } catch (const std::exception& e) {
       // The packet has already left the queue; the next one is dispatched normally.
-      host::Log("Handler of " + GetPacketName(Packet.Id) + " failed: " + e.what());
+      host::LogDebug("Handler of " + GetPacketName(Packet.Id) + " failed: " + e.what());
     }
     return EDispatch::Handled;
   }
   if (IsIgnored(Packet.Id)) return EDispatch::Ignored;
-  if (IMatchLink* match = IMatchLink::Instance) {
+  if (net::IMatchLink* match = net::IMatchLink::Instance) {
     bool taken = false;
     try {
       taken = match->Receive(Packet);
     } catch (const std::exception& e) {
-      host::Log("Match logic failed on " + GetPacketName(Packet.Id) + ": " + e.what());
+      host::LogDebug("Match logic failed on " + GetPacketName(Packet.Id) + ": " + e.what());
       taken = true;
     }
     if (taken) return EDispatch::ToMatchLogic;
@@ -143,6 +143,6 @@ CPacketHandler::EDispatch CPacketHandler::Dispatch(CPacket& Packet) {
 
 void CPacketHandler::OnReceive(CPacket* Packet) {
   if (Packet == nullptr) return;
-  host::Log("Receive " + GetPacketName(Packet->Id) + " - Length = " + std::to_string(Packet->Length));
+  host::LogDebug("Receive " + GetPacketName(Packet->Id) + " - Length = " + std::to_string(Packet->Length));
   Dispatch(*Packet);
 }

@@ -2,7 +2,7 @@
 //
 // OnReceive (main thread, one packet per fixed step from CSocket::ProcessQueue) looks the message id up
 // in one table: a Process... method of this class, an id that is accepted and ignored, or (any other
-// id) the current match logic through IMatchLink (net_links.h).
+// id) the current match logic through net::IMatchLink (net_links.h).
 //
 // The Process... methods are grouped by message family, one source file each:
 //   handlers_signin.cpp   sign-in: automatic registration, login result, social-account link

@@ -149,7 +149,7 @@ void CPacketHandler::RequestGetFriendsByFbId(const std::vector<CSocialFriend>& F
   CPacket p(MT_GET_FRIENDS_BY_FB_ID);
   p.WriteInt(static_cast<std::int32_t>(Friends.size()));
   for (const CSocialFriend& f : Friends) {
-    host::Log("Friend ==> " + f.Id + "|" + f.Name);
+    host::LogDebug("Friend ==> " + f.Id + "|" + f.Name);
     p.WriteString(f.Id, MAX_MOBILE_NUMBER_LENGTH);
   }
   Send(p);
@@ -201,9 +201,9 @@ void CPacketHandler::RequestQuitGame() { SendEmpty(MT_QUIT_GAME); }
 
 void CPacketHandler::RequestGameChat(std::string_view Text) {
   const std::optional<int> clientId =
-      IMatchLink::Instance ? IMatchLink::Instance->OwnClientId() : std::nullopt;
+      net::IMatchLink::Instance ? net::IMatchLink::Instance->OwnClientId() : std::nullopt;
   if (!clientId) {
-    host::Log("Game chat outside a match: not sent");
+    host::LogDebug("Game chat outside a match: not sent");
     return;
   }
   RequestGameChat(*clientId, Text);

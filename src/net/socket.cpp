@@ -212,7 +212,7 @@ void CSocket::Connect(std::shared_ptr<Connection> Conn) {
         report = true;
       }
     }
-    if (report) host::Log("Connect failed: " + (failure.empty() ? std::string("no address") : failure));
+    if (report) host::LogDebug("Connect failed: " + (failure.empty() ? std::string("no address") : failure));
     return;
   }
 
@@ -227,7 +227,7 @@ void CSocket::Connect(std::shared_ptr<Connection> Conn) {
     IsOnConnect = true;
   }
   WakeIo();
-  host::Log("OnConnect");
+  host::LogDebug("OnConnect");
 }
 
 void CSocket::MarkLost(const std::shared_ptr<Connection>& Conn) {
@@ -259,7 +259,7 @@ void CSocket::IoLoop() {
     const int r = ::poll(fds.data(), fds.size(), -1);
     if (r < 0) {
       if (errno == EINTR) continue;
-      host::Log("I/O thread: poll failed: " + ErrnoText(errno));
+      host::LogDebug("I/O thread: poll failed: " + ErrnoText(errno));
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
@@ -292,7 +292,7 @@ bool CSocket::OnReadable(const std::shared_ptr<Connection>& Conn) {
       report = !Conn->Closed && !Conn->Lost;
       MarkLost(Conn);
     }
-    if (report) host::Log("Read ended: " + why);
+    if (report) host::LogDebug("Read ended: " + why);
     return false;
   }
   Conn->Framer.Commit(static_cast<std::size_t>(n));
@@ -312,13 +312,13 @@ bool CSocket::OnReadable(const std::shared_ptr<Connection>& Conn) {
       }
     }
   }
-  if (report) host::Log("Read failed: bad frame length");
+  if (report) host::LogDebug("Read failed: bad frame length");
   return !bad;
 }
 
 void CSocket::Send(const CPacket& Packet) {
   if (!Packet.IsSendable()) {
-    host::Log("Send refused: " + CCommon::GetPacketName(Packet.Id) + " - Length = " + std::to_string(Packet.Length) +
+    host::LogDebug("Send refused: " + CCommon::GetPacketName(Packet.Id) + " - Length = " + std::to_string(Packet.Length) +
               (Packet.Overflow ? " (overflow)" : ""));
     return;
   }
@@ -332,7 +332,7 @@ void CSocket::Send(const CPacket& Packet) {
     }
   }
   if (!conn) {
-    host::Log("Send failed: not connected");
+    host::LogDebug("Send failed: not connected");
     return;
   }
   const std::vector<std::uint8_t> frame = Packet.ToFrame();
@@ -362,7 +362,7 @@ void CSocket::Send(const CPacket& Packet) {
       report = !conn->Closed && !conn->Lost;
       MarkLost(conn);
     }
-    if (report) host::Log("Send failed: " + ErrnoText(err));
+    if (report) host::LogDebug("Send failed: " + ErrnoText(err));
   }
 }
 
@@ -402,7 +402,7 @@ void CSocket::ProcessQueue() {
     NetLinks::ShowPopupReconnect("Cannot connect to server");
   }
   if (IsDisconnect.exchange(false)) {
-    host::Log("IsDisconnect");
+    host::LogDebug("IsDisconnect");
     if (!ForceDisconnect) NetLinks::ShowPopupReconnect("Connection was interrupted. Please try again");
   }
   std::optional<CPacket> packet;
@@ -422,7 +422,7 @@ void CSocket::ProcessQueue() {
 }
 
 void CSocket::Close() {
-  host::Log("close socket");
+  host::LogDebug("close socket");
   {
     std::lock_guard<std::mutex> lock(Mutex);
     Active = false;

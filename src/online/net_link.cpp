@@ -12,7 +12,7 @@ namespace {
 
 int OwnId() { return CLobby::Instance().Me.ClientId; }
 
-class CMatchNetLink final : public IMatchLink {
+class CMatchNetLink final : public net::IMatchLink {
  public:
   bool Receive(CPacket& Packet) override {
     CGameLogic* logic = CGlobal::GameLogic.get();
@@ -29,7 +29,7 @@ class CMatchNetLink final : public IMatchLink {
     return logic->Me->ClientId;
   }
 
-  bool StartMatch(const CJoinGameInfo& Info) override {
+  bool StartMatch(const net::CJoinGameInfo& Info) override {
     std::shared_ptr<CGameLogic> logic = CPoolGame::CreateLogic(Info.AppId);
     CGlobal::GameLogic = logic;
     if (!logic) return false;
@@ -40,7 +40,7 @@ class CMatchNetLink final : public IMatchLink {
     return true;
   }
 
-  void SeatJoin(const CSeatJoinInfo& s) override {
+  void SeatJoin(const net::CSeatJoinInfo& s) override {
     CGameLogic* logic = CGlobal::GameLogic.get();
     if (logic == nullptr) return;
     const bool own = s.ClientId == OwnId();
@@ -124,13 +124,12 @@ class CMatchNetLink final : public IMatchLink {
 };
 
 CMatchNetLink g_link;
+core::Registration<net::IMatchLink> g_registration;
 
 }  // namespace
 
-void InstallNetLink() { IMatchLink::Instance = &g_link; }
+void InstallNetLink() { g_registration.Register(&g_link); }
 
-void RemoveNetLink() {
-  if (IMatchLink::Instance == &g_link) IMatchLink::Instance = nullptr;
-}
+void RemoveNetLink() { g_registration.Reset(); }
 
 }  // namespace online

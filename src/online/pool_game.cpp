@@ -36,7 +36,7 @@ using namespace CPoolGameIds;
 }  // namespace
 
 void CPoolGame::OnReceive(CPacket& Packet) {
-  IPoolGameScreens* screens = Screens;
+  online::IPoolGameScreens* screens = online::IPoolGameScreens::Instance;
   switch (Packet.Id) {
     case MT_BIA_SET_TURN: {
       const matchwire::CTurn t = matchwire::ReadTurn(Packet);
@@ -113,7 +113,7 @@ void CPoolGame::OnReceive(CPacket& Packet) {
         }
       }
       if (screens) screens->OnGameResult(isWin, r.Exit == 1);
-      if (r.Exit != 1 && INetPlatform::Instance) INetPlatform::Instance->LogEvent("PoolMatchEnd", 1);
+      if (r.Exit != 1 && net::INetPlatform::Instance) net::INetPlatform::Instance->LogEvent("PoolMatchEnd", 1);
       return;
     }
     case CCommon::MT_GAME_DATA: {
@@ -142,8 +142,8 @@ void CPoolGame::SetGameStage(int gameStage, int timeStage) {
   GameStage = gameStage;
   TimeStage = timeStage;
   CCommon::Log("Gamestage = " + std::to_string(gameStage));
-  if (gameStage == CCommon::GS_WAITING_ROOM && timeStage > 5 && Screens != nullptr)
-    Screens->ShowResultButtons();
+  if (gameStage == CCommon::GS_WAITING_ROOM && timeStage > 5 && online::IPoolGameScreens::Instance)
+    online::IPoolGameScreens::Instance->ShowResultButtons();
 }
 
 int CPoolGame::GetPoolClient(const CGameClient* GameClient) const {

@@ -4,16 +4,21 @@
 #include <memory>
 #include <vector>
 
+#include "core/link.h"
 #include "wire/match_codec.h"
 #include "online/game_logic.h"
 #include "online/pool_client.h"
 #include "online/pool_records.h"
 
+namespace online {
+
 // What the 8-ball match logic asks of the screens above it. The screen side registers an
-// implementation in CPoolGame::Screens while it exists and clears it when it goes; null means no
-// screen is alive and the call is skipped.
+// implementation in Instance while it exists and clears it when it goes; null means no screen is
+// alive and the call is skipped.
 class IPoolGameScreens {
  public:
+  static inline core::Slot<IPoolGameScreens> Instance;
+
   // The result popup shows its rematch and back buttons.
   virtual void ShowResultButtons() = 0;
 
@@ -40,11 +45,11 @@ class IPoolGameScreens {
   virtual ~IPoolGameScreens() = default;
 };
 
+}  // namespace online
+
 class CPoolGame : public CGameLogic {
  public:
   static constexpr int BIA_TURN_TIME = 30;
-
-  static inline IPoolGameScreens* Screens = nullptr;
 
   // Per-player pool state, index = chair; rebuilt by StartGame. Each entry's GameClient points at
   // that chair's seat of this match.
@@ -57,7 +62,7 @@ class CPoolGame : public CGameLogic {
   // the first game) on turn.
   void StartGame() override;
   // The 8-ball messages of a running game (34, 700 to 704, 707, 712 to 720); other ids are ignored.
-  // Seats are updated here; the table and the screens through Screens.
+  // Seats are updated here; the table and the screens through online::IPoolGameScreens.
   void OnReceive(CPacket& Packet) override;
   // Keeps the stage, logs it, and offers rematch and back once the table has waited more than
   // 5 seconds.

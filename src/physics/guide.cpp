@@ -8,7 +8,6 @@
 #include "physics/common_geometry.h"
 #include "physics/pool.h"
 
-CGuide* CGuide::Instance = nullptr;
 
 namespace {
 constexpr double kFar = 1000.0;
@@ -23,13 +22,6 @@ double CcwAngle(const CVector3& v) { return -CVector3::SignedAngle(v, CVector3::
 bool Finite(const CVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 }  // namespace
 
-CGuide::CGuide() {
-  if (!Instance) Instance = this;
-}
-
-CGuide::~CGuide() {
-  if (Instance == this) Instance = nullptr;
-}
 
 void CGuide::Show() {
   Active = true;
@@ -111,12 +103,19 @@ void CGuide::ReadInputs(CastInputs& in) const {
   in.table = ObjectTable;
   in.cue = ObjectCue;
   in.state = ObjectTable ? static_cast<int>(ObjectTable->GetPoolState()) : -1;
-  in.target = ObjectTable ? ObjectTable->GetTargetId() : -1;
-  in.direction = ObjectCue ? ObjectCue->GetCurrentDirection() : CVector3::zero;
-  in.aimLength = AimLength();
   in.balls.clear();
-  if (ObjectTable)
-    for (const CBall& b : ObjectTable->BallList) in.balls.push_back(b.Position);
+  // Outside the aiming state the guide draws nothing, wherever the balls and the cue are: while
+  // a shot runs it is not cast again at every step.
+  if (!ObjectTable || !ObjectCue || ObjectTable->GetPoolState() != EPoolState::CueRotate) {
+    in.target = -1;
+    in.direction = CVector3::zero;
+    in.aimLength = 0.0;
+    return;
+  }
+  in.target = ObjectTable->GetTargetId();
+  in.direction = ObjectCue->GetCurrentDirection();
+  in.aimLength = AimLength();
+  for (const CBall& b : ObjectTable->BallList) in.balls.push_back(b.Position);
 }
 
 void CGuide::FixedUpdate() {

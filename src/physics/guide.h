@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "core/link.h"
 #include "physics/vector.h"
 
 class CPool;
@@ -41,11 +42,10 @@ class IGuideView {
 
 class CGuide {
  public:
-  // The first guide created; cleared when it goes.
-  static CGuide* Instance;
+  // The match's guide (its view registers it while alive).
+  static inline core::Slot<CGuide> Instance;
 
-  CGuide();
-  ~CGuide();
+  CGuide() = default;
   CGuide(const CGuide&) = delete;
   CGuide& operator=(const CGuide&) = delete;
 

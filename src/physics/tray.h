@@ -20,7 +20,6 @@ class PocketController {
   static constexpr double Depth = 6.0;
 
   // Process-wide tray of the running table scene; set by the game layer.
-  static PocketController* Instance;
 
   std::vector<int> BallList;  // ball ids; index = slot in the column
 

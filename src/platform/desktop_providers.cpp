@@ -103,7 +103,7 @@ class DesktopPush : public IPushProvider {
  public:
   void Init(const std::string&, std::function<void(const std::string&)>) override {
     enabled_ = host::Settings().GetInt(KEY_DESKTOP_NOTIFICATIONS, 0) == 1;
-    host::Log(enabled_ ? "Push: desktop notifications on" : "Push: desktop notifications off");
+    host::LogDebug(enabled_ ? "Push: desktop notifications on" : "Push: desktop notifications off");
   }
   void SetInFocusDisplayNotification() override {}
   void SetExternalUserId(const std::string&) override {}

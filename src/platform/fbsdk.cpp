@@ -4,12 +4,8 @@
 
 namespace platform {
 
-FBSDK::~FBSDK() {
-  if (Inst == this) Inst = nullptr;
-}
-
 void FBSDK::Awake() {
-  if (Inst == nullptr) Inst = this;
+  RegisterInstance(this);
   if (!social_) return;
   if (social_->IsInitialized()) {
     social_->ActivateApp();
@@ -23,10 +19,6 @@ void FBSDK::Awake() {
           CCommon::Log("Failed to Initialize the Facebook SDK");
       },
       [this](bool shown) { TimeScale = shown ? 1.0f : 0.0f; });
-}
-
-void FBSDK::OnDestroy() {
-  if (Inst == this) Inst = nullptr;
 }
 
 void FBSDK::FBLogin() {

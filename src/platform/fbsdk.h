@@ -5,19 +5,14 @@
 
 namespace platform {
 
-class FBSDK : public host::Component {
+class FBSDK : public host::Component, public host::HasInstance<FBSDK> {
  public:
-  // The registered instance (the first one created).
-  static inline FBSDK* Inst = nullptr;
-
   explicit FBSDK(ISocialProvider* social) : social_(social) {}
-  ~FBSDK() override;
 
   bool IsShowing = false;  // a login dialog is in progress
   float TimeScale = 1;     // 0 while the social network's screen hides the game
 
   void Awake() override;
-  void OnDestroy() override;
   void FBLogin();
 
  private:

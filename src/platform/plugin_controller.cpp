@@ -51,20 +51,15 @@ PluginController& PluginController::Create(host::Object& parent, ProviderSet pro
 
 PluginController::PluginController(ProviderSet providers) : providers_(std::move(providers)) {}
 
-PluginController::~PluginController() {
-  if (ownsNetLink_ && INetPlatform::Instance == this) INetPlatform::Instance = nullptr;
-}
+PluginController::~PluginController() = default;
 
 void PluginController::Awake() {
-  if (!ClaimInstance(this)) {
+  if (!TryRegisterInstance(this)) {
     GetObject().Destroy();  // the start scene entered again: the first facade stays
     return;
   }
   host::DontDestroyOnLoad(GetObject());
-  if (INetPlatform::Instance == nullptr) {
-    INetPlatform::Instance = this;
-    ownsNetLink_ = true;
-  }
+  platformLink_.Register(this);
   VideoAdGameId = SettingOr(KEY_VIDEO_AD_GAME_ID, kDefaultGameId);
   AdAppId = SettingOr(KEY_AD_APP_ID, kDefaultGameId);
   BannerAdUnitId = SettingOr(KEY_BANNER_AD_UNIT_ID, "banner");
@@ -112,8 +107,7 @@ void PluginController::Start() {
 }
 
 void PluginController::OnDestroy() {
-  if (ownsNetLink_ && INetPlatform::Instance == this) INetPlatform::Instance = nullptr;
-  ownsNetLink_ = false;
+  platformLink_.Reset();
 }
 
 void PluginController::OnSocialInit(bool initialised) {

@@ -5,7 +5,7 @@
 //
 // One process-wide instance, created in the start scene with a provider set (platform/providers.h)
 // and kept for the whole run; a second instance destroys its own object. It is the net layer's
-// INetPlatform while it lives, unless another one (a test stand-in) is registered already.
+// net::INetPlatform while it lives, unless another one (a test stand-in) is registered already.
 // Main thread only; providers call back on the main thread.
 #pragma once
 #include <optional>
@@ -19,7 +19,7 @@ namespace platform {
 
 class Purchaser;
 
-class PluginController : public host::Component, public host::HasInstance<PluginController>, public INetPlatform {
+class PluginController : public host::Component, public host::HasInstance<PluginController>, public net::INetPlatform {
  public:
   using host::HasInstance<PluginController>::Instance;
 
@@ -56,7 +56,7 @@ class PluginController : public host::Component, public host::HasInstance<Plugin
   void Start() override;
   void OnDestroy() override;
 
-  // ---- INetPlatform ----
+  // ---- net::INetPlatform ----
   void LogEvent(const std::string& Name, int Value) override;
   void ShowRate() override {}
   void ShowInterAds(bool useVideoService) override;
@@ -94,7 +94,7 @@ class PluginController : public host::Component, public host::HasInstance<Plugin
 
   ProviderSet providers_;
   Purchaser* purchaser_ = nullptr;
-  bool ownsNetLink_ = false;
+  core::Registration<net::INetPlatform> platformLink_;
 };
 
 // "desktop" or "simulated" (outcomes and store key from the settings, see simulated_providers.h);

@@ -267,7 +267,7 @@ std::shared_ptr<SimulatedWorld> SimulatedWorldFromSettings() {
   }
   w->Signer = std::make_shared<receipts::ReceiptSigner>(*signer);
   settings.SetString(KEY_SIMULATED_STORE_PUBLIC_KEY, w->Signer->PublicKeyHex());
-  host::Log("Simulated store: receipts signed with public key " + w->Signer->PublicKeyHex());
+  host::LogDebug("Simulated store: receipts signed with public key " + w->Signer->PublicKeyHex());
   return w;
 }
 

@@ -16,15 +16,15 @@ void PopupUpdateController::OnButtonOk() {
 
 void PopupReconnectController::OnButtonReconnect() {
   if (PopupManager::Instance) PopupManager::Instance->ShowPopupWaiting();
-  if (ISplashLink::Instance) {
-    ISplashLink::Instance->SetIsLogined(false);
-    ISplashLink::Instance->SetIsRestart(true);
+  if (popups::ISplashLink::Instance) {
+    popups::ISplashLink::Instance->SetIsLogined(false);
+    popups::ISplashLink::Instance->SetIsRestart(true);
   }
   HideFx();
 }
 
 void PopupQuitGameController::OnButtonYes() {
-  if (ISoundManager::Instance) ISoundManager::Instance->PlaySoundButton();
+  if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlaySoundButton();
   if (PopupManager::Instance) PopupManager::Instance->ShowPopupWaiting();
   CPacketHandler::Instance().RequestQuitGame();
   HideFx();
@@ -57,7 +57,7 @@ void PopupWaitingController::Update(float frameTime) {
   // No answer in time: the connection is given up and a fresh sign-in starts at the next step.
   Counter = 0;
   CSocket::Instance().Close();
-  if (ISplashLink::Instance) ISplashLink::Instance->SetIsLogined(false);
+  if (popups::ISplashLink::Instance) popups::ISplashLink::Instance->SetIsLogined(false);
   if (PopupManager::Instance) {
     PopupManager::Instance->HideAll();
     PopupManager::Instance->ShowPopupReconnect(popups::kTextConnectionInterrupted);

@@ -22,7 +22,7 @@ void SetLabel(host::Object* o, const std::string& text) {
 }
 
 void PlaySound(ESfx clip) {
-  if (ISoundManager::Instance) ISoundManager::Instance->PlaySingle(clip);
+  if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlaySingle(clip);
 }
 
 }  // namespace
@@ -107,12 +107,12 @@ void PopupTutorialController::OnButtonClose() {
   open_ = false;
   if (Step == 3) {
     host::Settings().SetInt(KEY_TUTORIAL_COMPLETED, 1);
-    if (ISplashLink::Instance) {
+    if (popups::ISplashLink::Instance) {
       if (PopupManager::Instance) PopupManager::Instance->ShowPopupWaiting();
-      ISplashLink::Instance->SetIsLogined(false);
-    } else if (ISceneLoader::Instance) {
+      popups::ISplashLink::Instance->SetIsLogined(false);
+    } else if (model::ISceneLoader::Instance) {
       // A replay from the command line has no sign-in to start: back home.
-      ISceneLoader::Instance->LoadScene("Home");
+      model::ISceneLoader::Instance->LoadScene("Home");
     } else {
       host::LoadScene("Home");
     }

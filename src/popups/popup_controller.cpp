@@ -18,7 +18,7 @@ std::vector<PopupController*>& LivePopups() {
 }
 
 void PlayPopupSound() {
-  if (ISoundManager::Instance) ISoundManager::Instance->PlaySingle(ESfx::SfxPopup);
+  if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlaySingle(ESfx::SfxPopup);
 }
 
 }  // namespace

@@ -41,12 +41,12 @@ PopupManager& PopupManager::Create(host::Object& parent) {
 }
 
 void PopupManager::Awake() {
-  if (!ClaimInstance(this)) {
-    GetObject().Destroy();
+  if (!TryRegisterInstance(this)) {
+    GetObject().Destroy();  // the start scene entered again: the first one stays
     return;
   }
   host::DontDestroyOnLoad(GetObject());
-  INetPopups::Instance = this;
+  popupsLink_.Register(this);
 }
 
 void PopupManager::Start() {
@@ -59,7 +59,7 @@ void PopupManager::Start() {
 }
 
 void PopupManager::OnDestroy() {
-  if (INetPopups::Instance == this) INetPopups::Instance = nullptr;
+  popupsLink_.Reset();
 }
 
 void PopupManager::ShowPopupOk(const std::string& Text, int /*Id*/, const std::string& Title) {

@@ -1,7 +1,7 @@
 // The process-wide popup registry: the OK, update, reconnect, quit-match and waiting popups,
 // reachable from every scene through PopupManager::Instance. It survives scene loads; a second
 // manager (the start scene entered again) destroys its own object. While alive it is the
-// dispatcher's popup link (INetPopups).
+// dispatcher's popup link (net::INetPopups).
 #pragma once
 #include <string>
 
@@ -9,7 +9,7 @@
 #include "net/net_links.h"
 #include "popups/common_popups.h"
 
-class PopupManager : public host::Component, public host::HasInstance<PopupManager>, public INetPopups {
+class PopupManager : public host::Component, public host::HasInstance<PopupManager>, public net::INetPopups {
  public:
   using host::HasInstance<PopupManager>::Instance;
 
@@ -36,4 +36,7 @@ class PopupManager : public host::Component, public host::HasInstance<PopupManag
   void HideAll() override;
 
   bool IsPrimary() const { return Instance == this; }
+
+ private:
+  core::Registration<net::INetPopups> popupsLink_;
 };

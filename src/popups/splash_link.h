@@ -2,6 +2,9 @@
 // time-out, the reconnect button and the tutorial's last step steer the next sign-in through it.
 // The app registers its controller while it exists; null means none is alive.
 #pragma once
+#include "core/link.h"
+
+namespace popups {
 
 class ISplashLink {
  public:
@@ -10,8 +13,10 @@ class ISplashLink {
   // True: the next sign-in restarts the previous connection.
   virtual void SetIsRestart(bool Value) = 0;
 
-  static inline ISplashLink* Instance = nullptr;
+  static inline core::Slot<ISplashLink> Instance;
 
  protected:
   virtual ~ISplashLink() = default;
 };
+
+}  // namespace popups

@@ -20,6 +20,9 @@ namespace {
 
 constexpr float kInvitationSeconds = 10;
 constexpr const char* kTextNotHere = "This service is not available on this device.";
+constexpr const char* kTextNoStore = "The store is not available right now. Please try again later.";
+constexpr const char* kTextNoVideo = "No video is available right now. Please try again later.";
+constexpr const char* kTextNoSocial = "Inviting friends needs the social network, which is not available here.";
 
 popups::PopupLayout Small(host::Vec2 size = {600, 340}) {
   popups::PopupLayout l;
@@ -59,23 +62,24 @@ bool BeginRequest() {
 namespace platform_calls {
 void ConnectFB() {
   if (IPlatformActions::Instance) IPlatformActions::Instance->ConnectFB();
-  else if (INetPlatform::Instance) INetPlatform::Instance->ConnectFB();
+  else if (net::INetPlatform::Instance) net::INetPlatform::Instance->ConnectFB();
   else NotHere("Social login");
 }
 void DisconnectFB() {
   if (IPlatformActions::Instance) IPlatformActions::Instance->DisconnectFB();
 }
 void XemVideo() {
-  if (IPlatformActions::Instance) IPlatformActions::Instance->XemVideo();
-  else NotHere("Video");
+  // A press always answers: without a video to show, the player is told so.
+  if (!IPlatformActions::Instance || !IPlatformActions::Instance->XemVideo())
+    NetLinks::ShowPopupOk(kTextNoVideo, "Video");
 }
 void Purchase(int Pack) {
-  if (IPlatformActions::Instance) IPlatformActions::Instance->Purchase(Pack);
-  else NotHere("Store");
+  if (!IPlatformActions::Instance || !IPlatformActions::Instance->Purchase(Pack))
+    NetLinks::ShowPopupOk(kTextNoStore, "Gold");
 }
 void InviteFBFriends() {
-  if (IPlatformActions::Instance) IPlatformActions::Instance->InviteFBFriends();
-  else NotHere("Invite");
+  if (!IPlatformActions::Instance || !IPlatformActions::Instance->InviteFBFriends())
+    NetLinks::ShowPopupOk(kTextNoSocial, "Invite");
 }
 void Fanpage() {
   if (IPlatformActions::Instance) IPlatformActions::Instance->Fanpage();
@@ -115,7 +119,7 @@ PopupConnectFBController& PopupConnectFBController::Create(host::Object& parent)
 
 void PopupConnectFBController::Awake() {
   PopupController::Awake();
-  ReplaceInstance(this);
+  RegisterInstance(this);
 }
 
 void PopupConnectFBController::OnButtonConnectFB() {
@@ -147,11 +151,11 @@ void PopupCoinFreeController::Awake() {
   PopupController::Awake();
   TextFree = GetObject().Find("TextFree");
   BgRed = GetObject().Find("BgRed");
-  IPopupCoinFree::Instance = this;
+  popupCoinFreeLink_.Register(this);
 }
 
 void PopupCoinFreeController::OnDestroy() {
-  if (IPopupCoinFree::Instance == this) IPopupCoinFree::Instance = nullptr;
+  popupCoinFreeLink_.Reset();
 }
 
 void PopupCoinFreeController::OnButtonPack1() {
@@ -181,7 +185,7 @@ void PopupGoldOutController::OnButtonWatch() {
 }
 
 void PopupGoldOutController::OnButtonShop() {
-  if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupShop(2);
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupShop(2);
 }
 
 // ---- Gold packs ----
@@ -388,7 +392,7 @@ PopupInvitationController& PopupInvitationController::Create(host::Object& paren
 
 void PopupInvitationController::Awake() {
   PopupController::Awake();
-  ReplaceInstance(this);
+  RegisterInstance(this);
   Text = GetObject().Find("Text");
   if (host::Object* c = GetObject().Find("PlayerInfo")) PlayerInfo = c->GetComponent<PlayerInfoController>();
 }
@@ -524,6 +528,7 @@ void PopupChangeAvatarController::OnSelectAvatar(const std::string& ButtonName) 
   char* end = nullptr;
   long n = std::strtol(ButtonName.c_str(), &end, 10);
   if (end == ButtonName.c_str() || *end != 0 || n < 1 || n > 10) return;
+  PlayButton();
   SelectId = static_cast<int>(n - 1);
   host::Vec2 pos = MarkerPosition(SelectId);
   if (Select) Select->Position = {pos.x, pos.y, 0};

@@ -32,7 +32,7 @@ class PopupConnectFBController : public popups::PopupController,
   void OnButtonConnectFB();
 };
 
-class PopupCoinFreeController : public popups::PopupController, public IPopupCoinFree {
+class PopupCoinFreeController : public popups::PopupController, public net::IPopupCoinFree {
  public:
   host::Object* TextFree = nullptr;
   host::Object* BgRed = nullptr;
@@ -44,6 +44,9 @@ class PopupCoinFreeController : public popups::PopupController, public IPopupCoi
   void UpdateTime(double Time) override { DeltaTime = Time; }
   void OnButtonPack1();
   void OnButtonPack2();
+
+ private:
+  core::Registration<net::IPopupCoinFree> popupCoinFreeLink_;
 };
 
 class PopupGoldOutController : public popups::PopupController {

@@ -62,8 +62,8 @@ host::Object& Badge(host::Object& parent, const std::string& name) {
 }  // namespace
 
 void HomeController::Awake() {
-  ReplaceInstance(this);
-  IHomeScreen::Instance = this;
+  RegisterInstance(this);
+  homeScreenLink_.Register(this);
   // Escape closes the topmost popup first, then goes back from the single-player menu.
   host::AddKeyListener(this, [this](const host::KeyEvent& k) {
     if (k.Code == host::Key::Back) OnBack();
@@ -71,7 +71,7 @@ void HomeController::Awake() {
 }
 
 void HomeController::OnDestroy() {
-  if (IHomeScreen::Instance == this) IHomeScreen::Instance = nullptr;
+  homeScreenLink_.Reset();
 }
 
 void HomeController::OnBack() {
@@ -93,14 +93,14 @@ void HomeController::Start() {
     ShowPopupConnectFB();
   }
   ShowFx();
-  if (ISoundManager::Instance) ISoundManager::Instance->PlayMusic(0);
+  if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlayMusic(0);
   if (IPlatformActions::Instance) {
     IPlatformActions::Instance->RegisterPushUser(lobby.Me.AccountId);
     IPlatformActions::Instance->HideBanner();
   }
 }
 
-// ---- IHomeScreen ----
+// ---- net::IHomeScreen ----
 
 void HomeController::UpdateProfileInfo() {
   if (PlayerInfo) PlayerInfo->UpdateInfo();
@@ -258,7 +258,7 @@ void HomeController::StartLocal(int Mode, bool Bot) {
   if (!BeginRequest()) return;
   CGlobal::PoolMode = static_cast<EPoolMode>(Mode);
   CPoolGame::CreateSingleGame(Bot);
-  if (ISceneLoader::Instance) ISceneLoader::Instance->LoadScene("Game");
+  if (model::ISceneLoader::Instance) model::ISceneLoader::Instance->LoadScene("Game");
   else host::LoadScene("Game");
 }
 
@@ -267,7 +267,7 @@ void HomeController::OnButtonSingle2() { StartLocal(static_cast<int>(EPoolMode::
 void HomeController::OnButtonTraining() { StartLocal(static_cast<int>(EPoolMode::Training), false); }
 
 void HomeController::OnButtonArcade() {
-  if (ISceneLoader::Instance) ISceneLoader::Instance->LoadScene("Map");
+  if (model::ISceneLoader::Instance) model::ISceneLoader::Instance->LoadScene("Map");
   else host::LoadScene("Map");
 }
 

@@ -1,6 +1,6 @@
 // The home screen: the player's card with gold, the featured live match, the menus (home, single
 // player) with their open/close tweens, the bottom bar of activities with the mail and quest
-// badges, and every popup of the home scene. While it exists it is the dispatcher's IHomeScreen.
+// badges, and every popup of the home scene. While it exists it is the dispatcher's net::IHomeScreen.
 #pragma once
 #include <string>
 
@@ -31,7 +31,7 @@ class PopupMailController;
 class PopupCoinController;
 class PopupLeaveMatch;
 
-class HomeController : public host::Component, public host::HasInstance<HomeController>, public IHomeScreen {
+class HomeController : public host::Component, public host::HasInstance<HomeController>, public net::IHomeScreen {
  public:
   using host::HasInstance<HomeController>::Instance;
   PopupProfileController* PopupProfile = nullptr;
@@ -66,7 +66,7 @@ class HomeController : public host::Component, public host::HasInstance<HomeCont
   void Start() override;
   void OnDestroy() override;
 
-  // IHomeScreen
+  // net::IHomeScreen
   void UpdateProfileInfo() override;
   void UpdateHotGame() override;
   void ShowPopupMatch() override;
@@ -132,6 +132,9 @@ class HomeController : public host::Component, public host::HasInstance<HomeCont
   void OnButtonUserInfo(std::size_t i);
   void StartLocal(int Mode, bool Bot);
   void OnBack();
+
+ private:
+  core::Registration<net::IHomeScreen> homeScreenLink_;
 };
 
 // Builds the "Home" scene.

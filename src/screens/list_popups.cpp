@@ -180,11 +180,11 @@ void QuestItemController::OnButtonClaim() {
 void QuestItemController::OnButtonDo() {
   const std::string id = QuestId;  // closing the popup may rebuild the rows
   if (id == "InviteFriend" || id == "LikeFanpage") CPacketHandler::Instance().RequestDoQuest(id);
-  if (IHomeScreen::Instance) IHomeScreen::Instance->ClosePopupQuest();
+  if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ClosePopupQuest();
   if (id == "FirstMatch" || id == "Win10") {
     if (BeginRequest()) CPacketHandler::Instance().RequestAutoJoinGame(kAppId);
   } else if (id == "BuyGold") {
-    if (IHomeScreen::Instance) IHomeScreen::Instance->ShowPopupShop(2);
+    if (net::IHomeScreen::Instance) net::IHomeScreen::Instance->ShowPopupShop(2);
   } else if (id == "InviteFriend") {
     platform_calls::InviteFBFriends();
   } else if (id == "LikeFanpage") {
@@ -259,11 +259,11 @@ PopupMailController& PopupMailController::Create(host::Object& parent) {
 void PopupMailController::Awake() {
   ListPopupBase::Awake();
   if (host::Object* m = GetObject().Find("PopupMessage")) PopupMessage = m->GetComponent<PopupMessageController>();
-  IPopupMail::Instance = this;
+  popupMailLink_.Register(this);
 }
 
 void PopupMailController::OnDestroy() {
-  if (IPopupMail::Instance == this) IPopupMail::Instance = nullptr;
+  popupMailLink_.Reset();
 }
 
 void PopupMailController::UpdateInfo() {
@@ -346,24 +346,24 @@ void BuildFriendRow(host::Object& row, bool search) {
   MakePicture(row, "Bg1", "UI/panel_small", {0, 0}, {960, 68}, {0.82f, 0.88f, 1, 1});
   MakePicture(row, "Bg2", "UI/panel_small", {0, 0}, {960, 68}, {0.66f, 0.74f, 0.9f, 1});
   MakeLabel(row, "STT", "", {-450, 0}, 24, colors::Gold, host::Align::Left, 50);
-  PlayerInfoController& card = MakePlayerCard(row, "PlayerInfo", {-150, 0}, ECardStyle::Compact, 500);
   host::Object* r = &row;
-  card.GetObject().HitArea = host::Rect{-250, -32, 500, 64};
-  card.GetObject().AddButton([r] {
-    if (auto* c = RowOf<FriendItemController>(r)) c->OnButtonUserInfo();
-  });
   if (search) {
     MakeButton(row, "Follow", "Follow", {390, 0}, {160, 54}, "UI/button_green", [r] {
       if (auto* c = RowOf<FriendItemController>(r)) c->OnButtonFollow();
     }, 22);
-    return;
+  } else {
+    MakeButton(row, "Challenge", "Challenge", {220, 0}, {160, 54}, "UI/button_yellow", [r] {
+      if (auto* c = RowOf<FriendItemController>(r)) c->OnButtonChallenge();
+    }, 22);
+    MakeButton(row, "Unfollow", "Unfollow", {390, 0}, {160, 54}, "UI/button_grey", [r] {
+      if (auto* c = RowOf<FriendItemController>(r)) c->OnButtonUnfollow();
+    }, 22);
   }
-  MakeButton(row, "Challenge", "Challenge", {220, 0}, {160, 54}, "UI/button_yellow", [r] {
-    if (auto* c = RowOf<FriendItemController>(r)) c->OnButtonChallenge();
-  }, 22);
-  MakeButton(row, "Unfollow", "Unfollow", {390, 0}, {160, 54}, "UI/button_grey", [r] {
-    if (auto* c = RowOf<FriendItemController>(r)) c->OnButtonUnfollow();
-  }, 22);
+  PlayerInfoController& card = MakePlayerCard(row, "PlayerInfo", {-150, 0}, ECardStyle::Compact, 500);
+  card.GetObject().HitArea = host::Rect{-250, -32, 500, 64};
+  card.GetObject().AddButton([r] {
+    if (auto* c = RowOf<FriendItemController>(r)) c->OnButtonUserInfo();
+  });
 }
 
 }  // namespace
@@ -398,7 +398,7 @@ PopupInviteFriend& PopupInviteFriend::Create(host::Object& parent) {
 
 void PopupInviteFriend::Awake() {
   ListPopupBase::Awake();
-  ReplaceInstance(this);
+  RegisterInstance(this);
   host::Object& o = GetObject();
   if (host::Object* l = o.Find("PanelList/List")) List = l->GetComponent<ScrollList>();
   if (host::Object* l = o.Find("PanelFind/ListFind")) ListFind = l->GetComponent<ScrollList>();

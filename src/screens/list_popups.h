@@ -85,7 +85,7 @@ class ListPopupBase : public popups::PopupController {
   void ClearRows(ScrollList* list);
 };
 
-class PopupMailController : public ListPopupBase, public IPopupMail {
+class PopupMailController : public ListPopupBase, public net::IPopupMail {
  public:
   PopupMessageController* PopupMessage = nullptr;
   static PopupMailController& Create(host::Object& parent);
@@ -93,6 +93,9 @@ class PopupMailController : public ListPopupBase, public IPopupMail {
   void OnDestroy() override;
   void UpdateInfo();
   void ShowPopupMessage(const std::string& Txt) override;
+
+ private:
+  core::Registration<net::IPopupMail> popupMailLink_;
 };
 
 class PopupQuestController : public ListPopupBase {

@@ -15,7 +15,7 @@ void MapController::Awake() {
 }
 
 void MapController::OnButtonHome() {
-  if (ISceneLoader::Instance) ISceneLoader::Instance->LoadScene("Home");
+  if (model::ISceneLoader::Instance) model::ISceneLoader::Instance->LoadScene("Home");
   else host::LoadScene("Home");
 }
 

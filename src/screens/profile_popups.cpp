@@ -299,12 +299,12 @@ PopupProfileController& PopupProfileController::Create(host::Object& parent) {
 
 void PopupProfileController::Awake() {
   ProfileView::Awake();
-  ReplaceInstance(this);
-  IPopupProfile::Instance = this;
+  RegisterInstance(this);
+  popupProfileLink_.Register(this);
 }
 
 void PopupProfileController::OnDestroy() {
-  if (IPopupProfile::Instance == this) IPopupProfile::Instance = nullptr;
+  popupProfileLink_.Reset();
 }
 
 void PopupProfileController::UpdateInfo() { FillProfile(CLobby::Instance().Me, true); }
@@ -354,12 +354,12 @@ PopupUserInfoController& PopupUserInfoController::Create(host::Object& parent) {
 
 void PopupUserInfoController::Awake() {
   ProfileView::Awake();
-  ReplaceInstance(this);
-  IPopupUserInfo::Instance = this;
+  RegisterInstance(this);
+  popupUserInfoLink_.Register(this);
 }
 
 void PopupUserInfoController::OnDestroy() {
-  if (IPopupUserInfo::Instance == this) IPopupUserInfo::Instance = nullptr;
+  popupUserInfoLink_.Reset();
 }
 
 void PopupUserInfoController::UpdateInfo(int Type) {
@@ -414,7 +414,7 @@ PopupRankingController& PopupRankingController::Create(host::Object& parent) {
 
 void PopupRankingController::Awake() {
   PopupController::Awake();
-  ReplaceInstance(this);
+  RegisterInstance(this);
   host::Object& o = GetObject();
   if (host::Object* l = o.Find("List")) List = l->GetComponent<ScrollList>();
   ItemList.clear();

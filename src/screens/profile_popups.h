@@ -70,7 +70,7 @@ class ProfileView : public popups::PopupController {
 
 class PopupProfileController : public ProfileView,
                                public host::HasInstance<PopupProfileController>,
-                               public IPopupProfile {
+                               public net::IPopupProfile {
  public:
   using host::HasInstance<PopupProfileController>::Instance;
   static PopupProfileController& Create(host::Object& parent);
@@ -83,11 +83,14 @@ class PopupProfileController : public ProfileView,
   void OnButtonHelp();
   void OnButtonRename();
   void OnButtonChangeAvatar();
+
+ private:
+  core::Registration<net::IPopupProfile> popupProfileLink_;
 };
 
 class PopupUserInfoController : public ProfileView,
                                 public host::HasInstance<PopupUserInfoController>,
-                                public IPopupUserInfo {
+                                public net::IPopupUserInfo {
  public:
   using host::HasInstance<PopupUserInfoController>::Instance;
   static PopupUserInfoController& Create(host::Object& parent);
@@ -97,6 +100,9 @@ class PopupUserInfoController : public ProfileView,
   void OnButtonProfile();
   void OnButtonHistory();
   void OnButtonHelp();
+
+ private:
+  core::Registration<net::IPopupUserInfo> popupUserInfoLink_;
 };
 
 class PopupRankingController : public popups::PopupController, public host::HasInstance<PopupRankingController> {

@@ -6,24 +6,27 @@
 #pragma once
 #include <string>
 
+#include "core/link.h"
+
 namespace screens {
 
 class IPlatformActions {
  public:
   virtual void ConnectFB() = 0;
   virtual void DisconnectFB() = 0;
-  // Rewarded video; the reward arrives from the server.
-  virtual void XemVideo() = 0;
-  // Store purchase of gold pack 1-5.
-  virtual void Purchase(int Pack) = 0;
-  virtual void InviteFBFriends() = 0;
+  // Rewarded video; the reward arrives from the server. False: no video can be shown now.
+  virtual bool XemVideo() = 0;
+  // Store purchase of gold pack 1-5. False: the store cannot sell now.
+  virtual bool Purchase(int Pack) = 0;
+  // False: there is no social network to invite from.
+  virtual bool InviteFBFriends() = 0;
   virtual void Fanpage() = 0;
   virtual void Privacy() = 0;
   // The push service learns the signed-in account (its id as a decimal string).
   virtual void RegisterPushUser(int AccountId) = 0;
   virtual void HideBanner() = 0;
 
-  static inline IPlatformActions* Instance = nullptr;
+  static inline core::Slot<IPlatformActions> Instance;
 
  protected:
   virtual ~IPlatformActions() = default;
@@ -40,7 +43,7 @@ class ISoundSettings {
   virtual void SetVibrate(int Value) = 0;
   virtual void Vibrate() = 0;
 
-  static inline ISoundSettings* Instance = nullptr;
+  static inline core::Slot<ISoundSettings> Instance;
 
  protected:
   virtual ~ISoundSettings() = default;

@@ -356,8 +356,8 @@ PopupCuesController& PopupCuesController::Create(host::Object& parent) {
 
 void PopupCuesController::Awake() {
   ShopPopupBase::Awake();
-  ClaimInstance(this);
-  IPopupCues::Instance = this;
+  RegisterInstance(this);
+  popupCuesLink_.Register(this);
   host::Object& o = GetObject();
   ButtonGolds = o.Find("ButtonGolds");
   ButtonGoldsSelected = o.Find("ButtonGoldsSelected");
@@ -369,7 +369,7 @@ void PopupCuesController::Awake() {
 }
 
 void PopupCuesController::OnDestroy() {
-  if (IPopupCues::Instance == this) IPopupCues::Instance = nullptr;
+  popupCuesLink_.Reset();
 }
 
 void PopupCuesController::UpdateInfo(int NewType) {
@@ -457,12 +457,12 @@ PopupCueTableController& PopupCueTableController::Create(host::Object& parent) {
 
 void PopupCueTableController::Awake() {
   ShopPopupBase::Awake();
-  ReplaceInstance(this);
-  IPopupCueTable::Instance = this;
+  RegisterInstance(this);
+  popupCueTableLink_.Register(this);
 }
 
 void PopupCueTableController::OnDestroy() {
-  if (IPopupCueTable::Instance == this) IPopupCueTable::Instance = nullptr;
+  popupCueTableLink_.Reset();
 }
 
 void PopupCueTableController::UpdateInfo(int NewType) {

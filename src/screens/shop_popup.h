@@ -78,7 +78,7 @@ class ShopPopupBase : public popups::PopupController {
 
 class PopupCuesController : public ShopPopupBase,
                             public host::HasInstance<PopupCuesController>,
-                            public IPopupCues {
+                            public net::IPopupCues {
  public:
   using host::HasInstance<PopupCuesController>::Instance;
   host::Object *ButtonGolds = nullptr, *ButtonGoldsSelected = nullptr;
@@ -104,11 +104,14 @@ class PopupCuesController : public ShopPopupBase,
 
  private:
   RequestGate freeGate_;
+
+ private:
+  core::Registration<net::IPopupCues> popupCuesLink_;
 };
 
 class PopupCueTableController : public ShopPopupBase,
                                 public host::HasInstance<PopupCueTableController>,
-                                public IPopupCueTable {
+                                public net::IPopupCueTable {
  public:
   using host::HasInstance<PopupCueTableController>::Instance;
   static PopupCueTableController& Create(host::Object& parent);
@@ -122,6 +125,9 @@ class PopupCueTableController : public ShopPopupBase,
 
  protected:
   void RebuildTab(int NewType) override { UpdateInfo(NewType); }
+
+ private:
+  core::Registration<net::IPopupCueTable> popupCueTableLink_;
 };
 
 }  // namespace screens

@@ -176,11 +176,11 @@ void SetShown(host::Object* o, bool shown) {
 bool IsShown(const host::Object* o) { return o && o->ActiveInHierarchy(); }
 
 void PlayButton() {
-  if (ISoundManager::Instance) ISoundManager::Instance->PlaySingle(ESfx::SfxButton);
+  if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlaySingle(ESfx::SfxButton);
 }
 
 void PlayBack() {
-  if (ISoundManager::Instance) ISoundManager::Instance->PlaySingle(ESfx::SfxButtonBack);
+  if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlaySingle(ESfx::SfxButtonBack);
 }
 
 host::Object& MakeLevelBar(host::Object& parent, const std::string& name, host::Vec2 pos, host::Color fill) {

@@ -49,7 +49,7 @@ class ReplayStartTest : public ::testing::Test {
 TEST_F(ReplayStartTest, ARecordedFramePlaysToTheRecordedTable) {
   const auto file = home.Path() / "frame.rkframe";
   WriteBytes(file, OneShotFrame());
-  const auto run = RunGame(home.Path(), "--headless --replay " + ShellQuote(file.string()) + " --quit-after 4.5");
+  const auto run = RunGame(home.Path(), "--headless --verbose --replay " + ShellQuote(file.string()) + " --quit-after 4.5");
   EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
   EXPECT_NE(run.out.find("a frame of 1 shots"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("1 shots played; the table matches the record"), std::string::npos) << run.out;
@@ -58,7 +58,7 @@ TEST_F(ReplayStartTest, ARecordedFramePlaysToTheRecordedTable) {
 TEST_F(ReplayStartTest, ASingleRecordedShotUsesTheTablesOwnSetUp) {
   const auto file = home.Path() / "shot.bin";
   WriteBytes(file, EncodeRecordedShot(RecordedShot{{{0, -6, -1.47, 1}}, 30, 0}));
-  const auto run = RunGame(home.Path(), "--headless --replay " + ShellQuote(file.string()) + " --quit-after 0.3");
+  const auto run = RunGame(home.Path(), "--headless --verbose --replay " + ShellQuote(file.string()) + " --quit-after 0.3");
   EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
   for (const char* line : {"Length = 44", "Num ball = 1", "Id = 0 x = -6 y = -1.47 Alive = 1", "fx = 30 fy = 0"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;

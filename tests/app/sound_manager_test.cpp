@@ -38,7 +38,7 @@ TEST_F(SoundManagerTest, FreshInstallPlaysAtHalfVolumeWithVibrationOn) {
   auto* hb = engine.Headless();
   auto& sm = Create(engine);
   EXPECT_EQ(SoundManager::Instance, &sm);
-  EXPECT_EQ(ISoundManager::Instance, &sm);
+  EXPECT_EQ(model::ISoundManager::Instance, &sm);
   EXPECT_FLOAT_EQ(sm.MusicVolume, 0.5f);
   EXPECT_FLOAT_EQ(sm.SoundVolume, 0.5f);
   EXPECT_EQ(sm.VibrateVolume, 1);
@@ -156,7 +156,7 @@ void RegisterMusicScenes(host::Engine& engine) {
   struct MusicOnEntry : host::Component {
     explicit MusicOnEntry(int type) : Type(type) {}
     void Start() override {
-      if (ISoundManager::Instance) ISoundManager::Instance->PlayMusic(Type);
+      if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlayMusic(Type);
     }
     int Type;
   };
@@ -205,7 +205,7 @@ TEST_F(SoundManagerTest, MusicSwitchedOffStaysSilentAcrossScreensAndRestarts) {
     for (const auto& m : hb->MusicStarts) EXPECT_FLOAT_EQ(m.Volume, 0) << m.Clip;
   }
   EXPECT_EQ(SoundManager::Instance, nullptr);
-  EXPECT_EQ(ISoundManager::Instance, nullptr);
+  EXPECT_EQ(model::ISoundManager::Instance, nullptr);
 
   // A restart reads the same file.
   host::InstallSettings(std::make_unique<host::SettingsStore>(file));
@@ -254,15 +254,15 @@ TEST_F(SoundManagerTest, ASecondInstanceDestroysItsOwnObjectAndTheFirstStays) {
   auto& first = Create(engine, "First");
   auto& second = Create(engine, "Second");
   EXPECT_EQ(SoundManager::Instance, &first);
-  EXPECT_EQ(ISoundManager::Instance, &first);
+  EXPECT_EQ(model::ISoundManager::Instance, &first);
   EXPECT_TRUE(second.GetObject().IsDestroyed());
   engine.Frame(1.0f / 60);
   EXPECT_EQ(SoundManager::Instance, &first);
-  EXPECT_EQ(ISoundManager::Instance, &first);
+  EXPECT_EQ(model::ISoundManager::Instance, &first);
   first.GetObject().Destroy();
   engine.Frame(1.0f / 60);
   EXPECT_EQ(SoundManager::Instance, nullptr);
-  EXPECT_EQ(ISoundManager::Instance, nullptr);
+  EXPECT_EQ(model::ISoundManager::Instance, nullptr);
 }
 
 TEST_F(SoundManagerTest, TheGamesStartSceneCreatesItAndItSurvivesTheLoadOfHome) {
@@ -270,7 +270,7 @@ TEST_F(SoundManagerTest, TheGamesStartSceneCreatesItAndItSurvivesTheLoadOfHome) 
   app::Options options;
   app::RegisterScenes(engine, options);
   ASSERT_TRUE(engine.Start(app::kStartScene));
-  auto* sm = SoundManager::Instance;
+  auto* sm = SoundManager::Instance.Get();
   ASSERT_NE(sm, nullptr);
   // Home follows a sign-in; without a server the test loads it directly.
   engine.LoadScene("Home");
@@ -278,7 +278,7 @@ TEST_F(SoundManagerTest, TheGamesStartSceneCreatesItAndItSurvivesTheLoadOfHome) 
   ASSERT_NE(engine.ActiveScene(), nullptr);
   EXPECT_EQ(engine.ActiveScene()->Name(), "Home");
   EXPECT_EQ(SoundManager::Instance, sm);
-  EXPECT_EQ(ISoundManager::Instance, sm);
+  EXPECT_EQ(model::ISoundManager::Instance, sm);
 }
 
 }  // namespace

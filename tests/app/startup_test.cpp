@@ -89,10 +89,12 @@ class StartupTest : public ::testing::Test {
   }
 
   // The game's own scenes and start scene, pointed at the scripted server.
-  void StartGame(bool tutorialDone = true) {
+  // providers "": no platform facade (a test's stand-in platform takes its link).
+  void StartGame(bool tutorialDone = true, const std::string& providers = "desktop") {
     if (tutorialDone) host::Settings().SetInt("TutorialCompeleted", 1);
     engine = std::make_unique<host::Engine>();
     app::Options options;
+    options.Providers = providers;
     options.ServerHost = "127.0.0.1";
     options.ServerPort = server.Port();
     app::RegisterScenes(*engine, options);
@@ -149,7 +151,7 @@ TEST_F(StartupTest, FirstRunPlaysTheTutorialWithoutConnecting) {
   EXPECT_FALSE(server.WaitForClient(Millis(20)));
   // The tutorial's last popup stores the flag and clears IsLogined: the first sign-in follows.
   host::Settings().SetInt("TutorialCompeleted", 1);
-  ISplashLink::Instance->SetIsLogined(false);
+  popups::ISplashLink::Instance->SetIsLogined(false);
   Frame();
   ASSERT_TRUE(WaitClient());
   auto f = NextRequest();
@@ -294,7 +296,7 @@ TEST_F(StartupTest, UnansweredSignInTimesOutAndStartsAfresh) {
 TEST_F(StartupTest, SocialAccountWaitsForTheSdkThenConnectsOnce) {
   host::Settings().SetInt("FacebookAccount", 1);
   testsupport::FakePlatform platform;
-  StartGame();
+  StartGame(true, "");
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_TRUE(platform.Calls.empty());
   EXPECT_FALSE(server.WaitForClient(Millis(20)));

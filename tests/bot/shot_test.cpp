@@ -219,22 +219,6 @@ TEST_F(BotTest, ExternalClockDrivesTheDelays) {
   EXPECT_TRUE(s.Struck());
 }
 
-TEST(BotInstance, FirstCreatedUntilDestroyed) {
-  ASSERT_EQ(CBot::Instance, nullptr);
-  {
-    CBot first;
-    EXPECT_EQ(CBot::Instance, &first);
-    {
-      CBot second;
-      EXPECT_EQ(CBot::Instance, &first);
-    }
-    EXPECT_EQ(CBot::Instance, &first);
-  }
-  EXPECT_EQ(CBot::Instance, nullptr);
-  CBot third;
-  EXPECT_EQ(CBot::Instance, &third);
-}
-
 TEST(BotInstance, WithoutATableNothingHappens) {
   CBot bot;
   bot.CalculateShoot(CBotClient{});

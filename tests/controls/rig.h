@@ -20,17 +20,14 @@
 
 namespace rig {
 
-struct FakeMatch : IMatchLink {
+struct FakeMatch : controls::IMatchLink {
   bool LocalTurn = true;
   int TurnClientId = -1;
   int TutorialStep = 0;
   int TutorialForce = 0;
   std::vector<std::string> Calls;
   std::vector<double> Values;
-  FakeMatch() { Instance = this; }
-  ~FakeMatch() {
-    if (Instance == this) Instance = nullptr;
-  }
+  core::Registration<controls::IMatchLink> registration{this};
   bool IsLocalPlayerTurn() const override { return LocalTurn; }
   bool IsTurnClient(int id) const override { return id == TurnClientId; }
   void OnUpdateCue(double r, bool) override { Record("cue", r); }
@@ -179,6 +176,7 @@ class ControlsTest : public ::testing::Test {
 
   FakeMatch match;
   CGuide guide;
+  core::Registration<CGuide> guideLink{&guide};
   View view;
   std::unique_ptr<CPool> pool;
   host::Engine engine;

@@ -12,13 +12,13 @@ namespace {
 std::vector<std::string>* g_events = nullptr;
 
 struct Controller : host::Component, host::HasInstance<Controller> {
-  void Awake() override { ReplaceInstance(this); }
+  void Awake() override { RegisterInstance(this); }
   void OnDestroy() override { g_events->push_back("Controller.destroy"); }
 };
 
 struct Splash : host::Component, host::HasInstance<Splash> {
   void Awake() override {
-    if (!ClaimInstance(this)) {
+    if (!TryRegisterInstance(this)) {
       GetObject().Destroy();  // the start scene entered again
       return;
     }

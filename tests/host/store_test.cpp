@@ -181,4 +181,31 @@ TEST_F(StoreTest, LogLinesAreStampedSingleLinesAndReachTheFile) {
             std::string::npos);
 }
 
+// Debug lines reach the file and the sinks; the terminal only with --verbose.
+TEST_F(StoreTest, DebugLinesStayOffTheTerminalUnlessAskedFor) {
+  auto file = host::DefaultLogFile();
+  ASSERT_TRUE(host::OpenLogFile());
+  host::SetLogToStderr(true);
+  ::testing::internal::CaptureStderr();
+  host::LogDebug("MaxForce = 60");
+  host::Log("Sound: no audio device; sound is off");
+  std::string terminal = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(terminal.find("MaxForce"), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find("Sound: no audio device"), std::string::npos) << terminal;
+  host::SetDebugToStderr(true);
+  ::testing::internal::CaptureStderr();
+  host::LogDebug("==> Shoot randomly");
+  terminal = ::testing::internal::GetCapturedStderr();
+  host::SetDebugToStderr(false);
+  host::SetLogToStderr(false);
+  host::CloseLogFile();
+  EXPECT_NE(terminal.find("==> Shoot randomly"), std::string::npos) << terminal;
+  const auto text = Slurp(file);
+  EXPECT_NE(text.find("MaxForce = 60\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("==> Shoot randomly\n"), std::string::npos) << text;
+  const auto lines = log.Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_NE(lines[lines.size() - 3].find("MaxForce = 60"), std::string::npos);
+}
+
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(ChatTest, OfflineAMessageShowsAtOnceOnTheLocalPanelOnlineItIsOnlySent) {
   EXPECT_EQ(sentEmos, (std::vector<int>{1}));
 
   // No match screen: the panel's sends are dropped without harm.
-  IMatchController::Instance = nullptr;
+  controllerLink.Reset();
   chat->Show();
   chat->OnChat3();
   chat->OnEmo1();

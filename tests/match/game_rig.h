@@ -47,7 +47,6 @@ class GameTest : public ::testing::Test {
     ASSERT_TRUE(table && game && cue && guideView && force && spin);
   }
   void TearDown() override {
-    GameController::Relay = nullptr;
     CGlobal::ResetToDefaults();
     host::SetLogToStderr(true);
   }

@@ -18,7 +18,7 @@
 
 namespace matchtest {
 
-struct FakeController : IMatchController {
+struct FakeController : match::IMatchController {
   int Timeouts = 0;
   std::vector<std::string> Chats;
   std::vector<int> Emos;
@@ -33,7 +33,7 @@ struct FakeController : IMatchController {
   void OnButtonUserInfo(int AccountId) override { UserInfos.push_back(AccountId); }
 };
 
-struct FakeSound : ISoundManager {
+struct FakeSound : model::ISoundManager {
   int Vibrations = 0;
   std::vector<ESfx> Played;
   int Count(ESfx c) const {
@@ -59,8 +59,8 @@ class PanelTest : public ::testing::Test {
     ASSERT_TRUE(layout.Ok) << layout.Error;
     pool = std::make_unique<CPool>(layout.Layout);
     engine = std::make_unique<host::Engine>();
-    IMatchController::Instance = &controller;
-    ISoundManager::Instance = &sound;
+    controllerLink.Register(&controller);
+    soundLink.Register(&sound);
     StartMatch(EPoolMode::Single1);
     panel0 = &PlayerController::Build(engine->PersistentCanvas().AddChild("Player1"), 1);
     panel1 = &PlayerController::Build(engine->PersistentCanvas().AddChild("Player2"), -1);
@@ -69,8 +69,8 @@ class PanelTest : public ::testing::Test {
     panel1->UpdateInfo(Seat(1));
   }
   void TearDown() override {
-    IMatchController::Instance = nullptr;
-    ISoundManager::Instance = nullptr;
+    controllerLink.Reset();
+    soundLink.Reset();
     host::SetImageDownloader({});
     engine.reset();
     CGlobal::ResetToDefaults();
@@ -103,6 +103,8 @@ class PanelTest : public ::testing::Test {
 
   FakeController controller;
   FakeSound sound;
+  core::Registration<match::IMatchController> controllerLink;
+  core::Registration<model::ISoundManager> soundLink;
   std::unique_ptr<CPool> pool;
   std::unique_ptr<host::Engine> engine;
   PlayerController* panel0 = nullptr;

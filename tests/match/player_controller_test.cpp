@@ -93,7 +93,7 @@ TEST_F(PanelTest, LowTimeWarningVibratesAndTicksOnlyForTheLocalPlayerOncePerTurn
   EXPECT_EQ(sound.Count(ESfx::SfxClock), 2);
 
   // Without a sound manager the warning is still given on the ring.
-  ISoundManager::Instance = nullptr;
+  soundLink.Reset();
   panel0->SetTurn(true, 30);
   engine->Advance(21);
   EXPECT_TRUE(Red(*panel0));

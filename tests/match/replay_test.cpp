@@ -96,15 +96,15 @@ TEST_F(FrameReplayTest, AFinishedFrameIsSavedAndReplaysToTheSameTableBitForBit) 
   const std::vector<RecordedShotRecord> finalTable = recorded.Shots.back().After;
 
   // Saved once, as the frame ended, and offered to the match history.
-  ASSERT_NE(IReplayLink::Instance, nullptr);
-  const std::vector<std::string> keys = IReplayLink::Instance->SavedFrames();
+  ASSERT_NE(model::IReplayLink::Instance, nullptr);
+  const std::vector<std::string> keys = model::IReplayLink::Instance->SavedFrames();
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_NE(keys[0].find("-single1"), std::string::npos);
-  EXPECT_TRUE(IReplayLink::Instance->HasRecord(keys[0]));
-  EXPECT_FALSE(IReplayLink::Instance->HasRecord("../" + keys[0]));  // no path out of the folder
+  EXPECT_TRUE(model::IReplayLink::Instance->HasRecord(keys[0]));
+  EXPECT_FALSE(model::IReplayLink::Instance->HasRecord("../" + keys[0]));  // no path out of the folder
 
   // Played back from the history's entry point: the Game scene in Replay mode.
-  ASSERT_TRUE(IReplayLink::Instance->PlayRecord(keys[0]));
+  ASSERT_TRUE(model::IReplayLink::Instance->PlayRecord(keys[0]));
   engine->Advance(1.0f / 60);
   ASSERT_EQ(CGlobal::PoolMode, EPoolMode::Replay);
   auto* controller = engine->FindObject(match::paths::kTable)->GetComponent<match::FrameReplayController>();
@@ -144,8 +144,8 @@ TEST_F(FrameReplayTest, BadReplayFilesAreRefusedAndChangeNothing) {
     EXPECT_NE(load.Error.find(c.says), std::string::npos) << load.Error;
   }
   EXPECT_FALSE(match::HasPendingReplay());
-  ASSERT_NE(IReplayLink::Instance, nullptr);
-  EXPECT_FALSE(IReplayLink::Instance->PlayRecord("no-such-frame"));
+  ASSERT_NE(model::IReplayLink::Instance, nullptr);
+  EXPECT_FALSE(model::IReplayLink::Instance->PlayRecord("no-such-frame"));
   EXPECT_EQ(CGlobal::PoolMode, EPoolMode::Online);
 }
 

@@ -154,7 +154,7 @@ TEST_F(GameTest, BackButtonAndEscapeLeadHome) {
   EXPECT_EQ(engine.ActiveScene()->Name(), "Home");
   EXPECT_EQ(host::HasInstance<GameController>::Instance, nullptr);
   EXPECT_EQ(CPool::Instance, nullptr);
-  EXPECT_EQ(IMatchLink::Instance, nullptr);
+  EXPECT_EQ(controls::IMatchLink::Instance, nullptr);
 }
 
 TEST_F(GameTest, EscapeIsTheBackButton) {

@@ -195,7 +195,7 @@ TEST_F(GameTest, ClothFollowsTheTableId) {
 
 // --- the online relay ---
 
-struct Relay : IOnlineRelay {
+struct Relay : match::IOnlineRelay {
   std::vector<std::string> sent;
   void RequestUpdateCue(double) override { sent.push_back("cue"); }
   void RequestUpdateBall0(const CVector2&, bool) override { sent.push_back("ball0"); }
@@ -205,9 +205,9 @@ struct Relay : IOnlineRelay {
 };
 
 TEST_F(GameTest, RelayIsThrottledToOneChangePerFifthOfASecondExceptCueBallMoves) {
+  Relay relay;  // registered first: the match controller then keeps its network relay out
+  core::Registration<match::IOnlineRelay> link(&relay);
   StartIn(EPoolMode::Online);
-  Relay relay;
-  GameController::Relay = &relay;
   game->OnUpdateCue(10, false);
   engine.Advance(0.1f, gamerig::kFrame);
   game->OnUpdateCue(11, false);  // 0.1 s later: dropped
@@ -226,9 +226,9 @@ TEST_F(GameTest, RelayIsThrottledToOneChangePerFifthOfASecondExceptCueBallMoves)
 }
 
 TEST_F(GameTest, RelaySendsNothingOutsideOnlinePlay) {
-  StartIn(EPoolMode::Training);
   Relay relay;
-  GameController::Relay = &relay;
+  core::Registration<match::IOnlineRelay> link(&relay);
+  StartIn(EPoolMode::Training);
   game->OnUpdateCue(10, true);
   game->OnMoveBall0({1, 1}, true, true);
   game->OnUpdateSpin({0, 1}, true);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "net/packet_handler.h"
+#include "support/log_capture.h"
 #include "support/fake_links.h"
 
 namespace {
@@ -76,10 +77,10 @@ TEST_F(DispatchTest, LogLineNamesAndLength) {
   CPacket p(3);
   p.WriteInt(1);
   CPacket q(63);
-  ::testing::internal::CaptureStderr();
+  testsupport::LogCapture capture;
   CPacketHandler::Instance().OnReceive(p);
   CPacketHandler::Instance().OnReceive(q);
-  const std::string log = ::testing::internal::GetCapturedStderr();
+  const std::string log = capture.Text();
   EXPECT_NE(log.find("Receive 3 - Length = 12"), std::string::npos);
   EXPECT_NE(log.find("Receive MT_HOT_GAME - Length = 8"), std::string::npos);
 }

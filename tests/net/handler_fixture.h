@@ -75,14 +75,12 @@ struct Calls {
 
 template <class Link>
 struct Registered : Link {
-  explicit Registered(Calls& c) : C(c) { Link::Instance = this; }
-  ~Registered() override {
-    if (Link::Instance == this) Link::Instance = nullptr;
-  }
+  explicit Registered(Calls& c) : C(c) { registration.Register(this); }
   Calls& C;
+  core::Registration<Link> registration;
 };
 
-struct FakeHome final : Registered<IHomeScreen> {
+struct FakeHome final : Registered<net::IHomeScreen> {
   using Registered::Registered;
   void UpdateProfileInfo() override { C.Add("home.UpdateProfileInfo"); }
   void UpdateHotGame() override { C.Add("home.UpdateHotGame"); }
@@ -110,47 +108,47 @@ struct FakeHome final : Registered<IHomeScreen> {
   void HideNotifyMail() override { C.Add("home.HideNotifyMail"); }
 };
 
-struct FakeGame final : Registered<IGameScreen> {
+struct FakeGame final : Registered<net::IGameScreen> {
   using Registered::Registered;
   void ShowPopupUserInfo(int Type) override { C.Add("game.ShowPopupUserInfo(" + std::to_string(Type) + ")"); }
   void ShowPopupShop(int Type) override { C.Add("game.ShowPopupShop(" + std::to_string(Type) + ")"); }
   void UpdateTable() override { C.Add("game.UpdateTable"); }
 };
 
-struct FakeCues final : Registered<IPopupCues> {
+struct FakeCues final : Registered<net::IPopupCues> {
   using Registered::Registered;
   void UpdateInfo(int Type) override { C.Add("cues.UpdateInfo(" + std::to_string(Type) + ")"); }
   void UpdateInfo() override { C.Add("cues.UpdateInfo"); }
   void UpdateGold() override { C.Add("cues.UpdateGold"); }
 };
 
-struct FakeProfile final : Registered<IPopupProfile> {
+struct FakeProfile final : Registered<net::IPopupProfile> {
   using Registered::Registered;
   void UpdateHistory() override { C.Add("profile.UpdateHistory"); }
   void UpdateInfo() override { C.Add("profile.UpdateInfo"); }
 };
 
-struct FakeUserInfo final : Registered<IPopupUserInfo> {
+struct FakeUserInfo final : Registered<net::IPopupUserInfo> {
   using Registered::Registered;
   void UpdateInfo(int Type) override { C.Add("userinfo.UpdateInfo(" + std::to_string(Type) + ")"); }
 };
 
-struct FakeCoinFree final : Registered<IPopupCoinFree> {
+struct FakeCoinFree final : Registered<net::IPopupCoinFree> {
   using Registered::Registered;
   void UpdateTime(double Time) override { C.Add("coinfree.UpdateTime(" + std::to_string(static_cast<int>(Time)) + ")"); }
 };
 
-struct FakeMail final : Registered<IPopupMail> {
+struct FakeMail final : Registered<net::IPopupMail> {
   using Registered::Registered;
   void ShowPopupMessage(const std::string& Txt) override { C.Add("mail.ShowPopupMessage(" + Txt + ")"); }
 };
 
-struct FakeCueTable final : Registered<IPopupCueTable> {
+struct FakeCueTable final : Registered<net::IPopupCueTable> {
   using Registered::Registered;
   void UpdateInfo() override { C.Add("cuetable.UpdateInfo"); }
 };
 
-struct FakePanels final : Registered<IPlayerPanels> {
+struct FakePanels final : Registered<net::IPlayerPanels> {
   using Registered::Registered;
   void ShowChat(int Position, const std::string& Text) override {
     C.Add("panels.ShowChat(" + std::to_string(Position) + "," + Text + ")");
@@ -160,27 +158,27 @@ struct FakePanels final : Registered<IPlayerPanels> {
   }
 };
 
-struct FakeResult final : Registered<IPopupResult> {
+struct FakeResult final : Registered<net::IPopupResult> {
   using Registered::Registered;
   void ShowChat(int Position, const std::string& Text) override {
     C.Add("result.ShowChat(" + std::to_string(Position) + "," + Text + ")");
   }
 };
 
-struct FakeCueControl final : Registered<ICueControl> {
+struct FakeCueControl final : Registered<net::ICueControl> {
   using Registered::Registered;
   void UpdateCue(int ClientId, const CCueInfo& Cue) override {
     C.Add("cue.UpdateCue(" + std::to_string(ClientId) + "," + Cue.Name + ")");
   }
 };
 
-struct FakeSceneLoader final : Registered<ISceneLoader> {
+struct FakeSceneLoader final : Registered<model::ISceneLoader> {
   using Registered::Registered;
   void LoadScene(const std::string& Name) override { C.Add("scene.LoadScene(" + Name + ")"); }
   void LoadSceneHome() override { C.Add("scene.LoadSceneHome"); }
 };
 
-struct FakePlatform final : Registered<INetPlatform> {
+struct FakePlatform final : Registered<net::INetPlatform> {
   using Registered::Registered;
   void LogEvent(const std::string& Name, int Value) override {
     C.Add("platform.LogEvent(" + Name + "," + std::to_string(Value) + ")");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/credentials.h"
+#include "support/log_capture.h"
 #include "host/settings.h"
 #include "model/global.h"
 #include "net/account_store.h"
@@ -101,13 +102,13 @@ TEST_F(SocketTest, AutoRegisterWithoutStoredAccountAsksForOne) {
 
 TEST_F(SocketTest, AutoRegisterWithStoredAccountLogsInAndNeverLogsThePassword) {
   AccountStore::Store("dev_4711", "s3cr3t-Pa55");
-  ::testing::internal::CaptureStderr();
+  testsupport::LogCapture capture;
   Connect(CSocket::CT_AUTO_REGISTER);
   auto f = Server.NextFrame();
   // The server answers; the dispatcher logs the message it receives.
   Server.SendFrame(3, Bytes{});
   PumpUntil([this] { return !Got.empty(); }, [this] { Pump(); });
-  const std::string log = ::testing::internal::GetCapturedStderr();
+  const std::string log = capture.Text();
   ASSERT_TRUE(f);
   EXPECT_EQ(f->Id, 100);
   EXPECT_EQ(f->Length, 8 + 204);
@@ -119,10 +120,10 @@ TEST_F(SocketTest, AutoRegisterWithStoredAccountLogsInAndNeverLogsThePassword) {
 
 TEST_F(SocketTest, SocialSignInSendsTheTokenCutTo512) {
   const std::string token(600, 'T');
-  ::testing::internal::CaptureStderr();
+  testsupport::LogCapture capture;
   Connect(CSocket::CT_LOGIN_FB, token);
   auto f = Server.NextFrame();
-  const std::string log = ::testing::internal::GetCapturedStderr();
+  const std::string log = capture.Text();
   ASSERT_TRUE(f);
   EXPECT_EQ(f->Id, 35);
   EXPECT_EQ(f->Length, 8 + 640);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/common.h"
+#include "support/log_capture.h"
 #include "model/global.h"
 #include "model/lobby.h"
 #include "online/pool_game.h"
@@ -17,7 +18,6 @@ class PoolGameTest : public ::testing::Test {
     CLobby::Instance() = CLobby();
   }
   void TearDown() override {
-    CPoolGame::Screens = nullptr;
     CGlobal::ResetToDefaults();
     CLobby::Instance() = CLobby();
   }
@@ -188,7 +188,7 @@ TEST(PoolClient, ResetData) {
   EXPECT_EQ(a.Type, pool_records::EActionType::Init);
 }
 
-struct CountingScreens : IPoolGameScreens {
+struct CountingScreens : online::IPoolGameScreens {
   int shown = 0;
   void ShowResultButtons() override { ++shown; }
 };
@@ -196,14 +196,16 @@ struct CountingScreens : IPoolGameScreens {
 TEST_F(PoolGameTest, WaitingStageOffersRematchAfterFiveSeconds) {
   CPoolGame g;
   g.Create(9, 0, 0);
-  testing::internal::CaptureStderr();
-  g.SetGameStage(0, 6);  // no screen alive: nothing to call, no crash
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Gamestage = 0"), std::string::npos);
+  {
+    testsupport::LogCapture capture;
+    g.SetGameStage(0, 6);  // no screen alive: nothing to call, no crash
+    EXPECT_NE(capture.Text().find("Gamestage = 0"), std::string::npos);
+  }
   EXPECT_EQ(g.GameStage, 0);
   EXPECT_EQ(g.TimeStage, 6);
 
   CountingScreens screens;
-  CPoolGame::Screens = &screens;
+  core::Registration<online::IPoolGameScreens> link(&screens);
   struct Case {
     int stage, time, shown;
   };

@@ -25,7 +25,7 @@ using PluginControllerTest = PlatformFixture;
 
 TEST_F(PluginControllerTest, CreationSetsUpEveryServiceAndRegistersOnce) {
   StartSimulated();
-  EXPECT_EQ(INetPlatform::Instance, &Facade());
+  EXPECT_EQ(net::INetPlatform::Instance, &Facade());
   EXPECT_TRUE(Logged("Successed to Initialize the Facebook SDK"));
   EXPECT_TRUE(Logged("OnInitialized: PASS"));
   EXPECT_EQ(world->InterstitialLoadCalls, 1);
@@ -34,7 +34,7 @@ TEST_F(PluginControllerTest, CreationSetsUpEveryServiceAndRegistersOnce) {
   EXPECT_EQ(world->PushAppId, Facade().PushAppId);
   EXPECT_TRUE(world->InFocusSystemNotification);
   EXPECT_FALSE(host::ScreenSleepAllowed());
-  EXPECT_NE(platform::FBSDK::Inst, nullptr);
+  EXPECT_NE(platform::FBSDK::Instance, nullptr);
 
   // A second facade (the start scene entered again) destroys its own object; the first stays.
   platform::PluginController* first = &Facade();
@@ -43,7 +43,7 @@ TEST_F(PluginControllerTest, CreationSetsUpEveryServiceAndRegistersOnce) {
   EXPECT_FALSE(second.IsPrimary());
   engine->Frame(1.0f / 60);
   EXPECT_EQ(platform::PluginController::Instance, first);
-  EXPECT_EQ(INetPlatform::Instance, first);
+  EXPECT_EQ(net::INetPlatform::Instance, first);
 }
 
 TEST_F(PluginControllerTest, WithNoAdReadyXemVideoSendsNothing) {
@@ -109,13 +109,12 @@ TEST_F(PluginControllerTest, MobileRewardedAdClaimsOncePerEarnedRewardAndReloads
 }
 
 // The own player leaving an online match, as the server reports it.
-struct LeavingMatch final : IMatchLink {
-  LeavingMatch() { IMatchLink::Instance = this; }
-  ~LeavingMatch() override { IMatchLink::Instance = nullptr; }
+struct LeavingMatch final : net::IMatchLink {
+  core::Registration<net::IMatchLink> registration{this};
   bool Receive(CPacket&) override { return false; }
   std::optional<int> OwnClientId() override { return 7; }
-  bool StartMatch(const CJoinGameInfo&) override { return false; }
-  void SeatJoin(const CSeatJoinInfo&) override {}
+  bool StartMatch(const net::CJoinGameInfo&) override { return false; }
+  void SeatJoin(const net::CSeatJoinInfo&) override {}
   ELeft SeatLeft(int) override { return ELeft::Own; }
   bool SetGameStage(int, int) override { return false; }
   std::optional<int> SeatPosition(int) override { return 0; }
@@ -294,7 +293,7 @@ TEST_F(PluginControllerTest, PagesEventsPushAndFriends) {
 
 TEST_F(PluginControllerTest, FbLoginQueriesTheProfileOnceSignedIn) {
   StartSimulated();
-  platform::FBSDK& sdk = *platform::FBSDK::Inst;
+  platform::FBSDK& sdk = *platform::FBSDK::Instance;
   sdk.FBLogin();
   EXPECT_FALSE(sdk.IsShowing);
   EXPECT_EQ(world->GraphQueries, (std::vector<std::string>{"/me?fields=first_name,last_name"}));

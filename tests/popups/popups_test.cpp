@@ -15,9 +15,8 @@
 
 namespace {
 
-struct FakeSound final : ISoundManager {
-  FakeSound() { Instance = this; }
-  ~FakeSound() override { Instance = nullptr; }
+struct FakeSound final : model::ISoundManager {
+  core::Registration<model::ISoundManager> registration{this};
   void PlaySingle(ESfx Clip, double) override { Played.push_back(static_cast<int>(Clip)); }
   void PlaySoundButton() override { Played.push_back(-1); }
   void PlayMusic(int) override {}
@@ -27,9 +26,8 @@ struct FakeSound final : ISoundManager {
   int Count(ESfx c) const { return static_cast<int>(std::count(Played.begin(), Played.end(), static_cast<int>(c))); }
 };
 
-struct FakeSplash final : ISplashLink {
-  FakeSplash() { Instance = this; }
-  ~FakeSplash() override { Instance = nullptr; }
+struct FakeSplash final : popups::ISplashLink {
+  core::Registration<popups::ISplashLink> registration{this};
   void SetIsLogined(bool v) override { IsLogined = v; }
   void SetIsRestart(bool v) override { IsRestart = v; }
   bool IsLogined = true;
@@ -194,12 +192,12 @@ TEST_F(PopupsTest, OneManagerSurvivesSceneLoadsAndASecondDestroysItself) {
   engine.LoadScene("Home");
   engine.Frame(1.0f / 60);
   EXPECT_EQ(PopupManager::Instance, first);
-  EXPECT_EQ(INetPopups::Instance, first);
+  EXPECT_EQ(net::INetPopups::Instance, first);
   engine.LoadScene("Start");
   engine.Frame(1.0f / 60);
   engine.Frame(1.0f / 60);
   EXPECT_EQ(PopupManager::Instance, first);
-  EXPECT_EQ(INetPopups::Instance, first);
+  EXPECT_EQ(net::INetPopups::Instance, first);
   M().ShowPopupOk("still here", -1, "");
   EXPECT_TRUE(first->PopupOk->IsShown());
 }

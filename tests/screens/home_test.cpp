@@ -27,8 +27,7 @@ namespace {
 using namespace screens;
 
 struct FakeSoundSettings final : ISoundSettings {
-  FakeSoundSettings() { Instance = this; }
-  ~FakeSoundSettings() override { Instance = nullptr; }
+  core::Registration<ISoundSettings> registration{this};
   float MusicVolume() override { return music; }
   float SoundVolume() override { return sound; }
   int VibrateVolume() override { return vibrate; }

@@ -11,11 +11,8 @@
 
 namespace testsupport {
 
-struct FakePopups final : INetPopups {
-  FakePopups() { INetPopups::Instance = this; }
-  ~FakePopups() override {
-    if (INetPopups::Instance == this) INetPopups::Instance = nullptr;
-  }
+struct FakePopups final : net::INetPopups {
+  core::Registration<net::INetPopups> registration{this};
   void ShowPopupOk(const std::string& Text, int Id, const std::string& Title) override {
     Oks.push_back(Title + "|" + Text);
     LastOkId = Id;
@@ -36,11 +33,8 @@ struct FakePopups final : INetPopups {
   int LastOkId = 0;
 };
 
-struct FakePlatform final : INetPlatform {
-  FakePlatform() { INetPlatform::Instance = this; }
-  ~FakePlatform() override {
-    if (INetPlatform::Instance == this) INetPlatform::Instance = nullptr;
-  }
+struct FakePlatform final : net::INetPlatform {
+  core::Registration<net::INetPlatform> registration{this};
   void LogEvent(const std::string& Name, int Value) override { Events.push_back(Name + "=" + std::to_string(Value)); }
   void ShowRate() override { Calls.push_back("rate"); }
   void ShowInterAds(bool Show) override { Calls.push_back(Show ? "ads:1" : "ads:0"); }
@@ -51,19 +45,16 @@ struct FakePlatform final : INetPlatform {
 };
 
 // A match logic that only records the packets handed to it.
-struct FakeMatch final : IMatchLink {
-  FakeMatch() { IMatchLink::Instance = this; }
-  ~FakeMatch() override {
-    if (IMatchLink::Instance == this) IMatchLink::Instance = nullptr;
-  }
+struct FakeMatch final : net::IMatchLink {
+  core::Registration<net::IMatchLink> registration{this};
   bool Receive(CPacket& Packet) override {
     if (!Present) return false;
     if (OnPacket) return OnPacket(Packet);
     return true;
   }
   std::optional<int> OwnClientId() override { return Present ? OwnId : std::nullopt; }
-  bool StartMatch(const CJoinGameInfo&) override { return false; }
-  void SeatJoin(const CSeatJoinInfo&) override {}
+  bool StartMatch(const net::CJoinGameInfo&) override { return false; }
+  void SeatJoin(const net::CSeatJoinInfo&) override {}
   ELeft SeatLeft(int) override { return ELeft::NoMatch; }
   bool SetGameStage(int, int) override { return false; }
   std::optional<int> SeatPosition(int) override { return std::nullopt; }

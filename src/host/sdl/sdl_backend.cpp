@@ -1,12 +1,17 @@
 #include "host/sdl/sdl_backend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <alsa/asoundlib.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -23,6 +28,26 @@
 namespace host::sdl {
 
 namespace {
+
+// SDL probes ALSA again and again when there is no card: the first lines say why, the rest is noise.
+std::atomic<int> g_alsaLines{0};
+constexpr int kAlsaLinesKept = 12;
+
+extern "C" void AlsaToDebugLog(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+  const int n = ++g_alsaLines;
+  if (n > kAlsaLinesKept) return;
+  if (n == kAlsaLinesKept) {
+    LogDebug("ALSA: further messages are not logged");
+    return;
+  }
+  char text[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof text, fmt, args);
+  va_end(args);
+  LogDebug(std::string("ALSA: ") + (function ? function : "?") + ": " + text + (err ? std::string(" (") + std::strerror(-err) + ")" : std::string()) +
+           " [" + (file ? file : "?") + ":" + std::to_string(line) + "]");
+}
 
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr float kPi = 3.14159265358979f;
@@ -377,6 +402,9 @@ class SdlBackend : public Backend {
   static constexpr std::size_t kMaxTexts = 600;
 
   void OpenAudio() {
+    // Without a sound card the ALSA library prints a dozen lines of its own while SDL probes it;
+    // they go to the debug log instead (the one line below says what the player needs to know).
+    snd_lib_error_set_handler(AlsaToDebugLog);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
         Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
       Log(std::string("Sound: no audio device (") + SDL_GetError() + "); sound is off");

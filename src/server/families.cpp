@@ -9,6 +9,7 @@ void RegisterAllFamilies(DispatchTable& Table) {
   RegisterProfileHandlers(Table);
   RegisterEconomyHandlers(Table);
   RegisterMatchHandlers(Table);
+  RegisterRewardHandlers(Table);
 }
 
 }  // namespace rackmoor::server

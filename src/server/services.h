@@ -16,6 +16,8 @@
 
 namespace rackmoor::server {
 
+class RewardDesk;
+
 class Session;
 class MatchService;
 
@@ -111,6 +113,8 @@ struct Services {
   std::function<std::int64_t()> Clock;
   // The tables (matchmaking, referee); null in a server built without them.
   MatchService* Matches = nullptr;
+  // What gold claims may credit (handlers_rewards.cpp); shared by every connection.
+  std::shared_ptr<RewardDesk> Rewards;
 };
 
 }  // namespace rackmoor::server

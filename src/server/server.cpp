@@ -50,7 +50,7 @@ Server::Server(ServerOptions Options)
       Signals(Loop) {
   if (!InitCrypto()) throw std::runtime_error("libsodium cannot start (no random source)");
   Db = OpenStore(Opt.Store);
-  Svc = std::unique_ptr<Services>(new Services{*Db, Opt.Config, Online, Stats, Social, &NoTables, {}, UnixNow, nullptr});
+  Svc = std::unique_ptr<Services>(new Services{*Db, Opt.Config, Online, Stats, Social, &NoTables, {}, UnixNow, nullptr, nullptr});
   Svc->NextClientId = 1;
   Matches = std::make_unique<MatchService>(Loop, *Svc, Opt.Match);
   Svc->Matches = Matches.get();

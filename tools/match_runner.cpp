@@ -28,6 +28,7 @@ constexpr float kStuckTurnTime = 180;
 
 struct GameRecord {
   int Winner = -1;  // seat (chair), -1 none
+  int Breaker = -1;  // seat that broke, when the runner chose it
   int Shots = 0;
   bool Finished = false;
   std::string Stall;  // why an unfinished frame stopped
@@ -82,6 +83,10 @@ std::string Run(const Config& config) {
   if (!gc || !table || !gc->Bot) return "{\"error\":\"the game scene has no match controller\"}";
   CPool& pool = table->Pool();
   gc->Rules.BotPlaysEverySeat = true;
+  const bool levels = config.LevelA > 0 && config.LevelB > 0;
+  if (levels) {
+    gc->BotLevelFor = [&config](const CGameClient& seat) { return seat.Chair == 1 ? config.LevelB : config.LevelA; };
+  }
 
   GameRecord* current = nullptr;
   float turnClock = 0;
@@ -102,6 +107,14 @@ std::string Run(const Config& config) {
     current = &games.back();
     // Each frame's rack comes from its own seed, whatever the frames before it did.
     host::SeedRandom(config.Seed * 1000003ULL + static_cast<std::uint64_t>(g));
+    if (levels) {
+      // The previous winner would break again; the seats take turns instead, so neither level
+      // gets the break's advantage more often.
+      if (auto* game = CPoolGame::Current(); game && game->GameClientList.size() >= 2) {
+        current->Breaker = g % 2;
+        game->LastWinner = &game->GameClientList[static_cast<std::size_t>(g % 2)];
+      }
+    }
     gc->StartGame();
     turnClock = 0;
     while (!current->Finished && current->Shots < config.MaxShots) {
@@ -123,6 +136,7 @@ std::string Run(const Config& config) {
   }
   current = nullptr;
   gc->OnDecision = nullptr;
+  gc->BotLevelFor = nullptr;
 
   int finished = 0;
   std::map<std::string, int> totals;
@@ -135,14 +149,25 @@ std::string Run(const Config& config) {
     list << "{\"game\":" << i << ",\"finished\":" << (r.Finished ? "true" : "false")
          << ",\"winner\":" << (r.Winner >= 0 ? std::to_string(r.Winner) : "null") << ",\"shots\":" << r.Shots
          << ",\"fouls\":" << FoulsJson(r.Fouls);
+    if (r.Breaker >= 0) list << ",\"breaker\":" << r.Breaker;
     if (r.Finished) list << ",\"ended\":" << Json(r.Ended);
     else list << ",\"stall\":" << Json(r.Stall);
     list << "}";
   }
   std::ostringstream out;
   out << "{\"games\":" << games.size() << ",\"finished\":" << finished << ",\"seed\":" << config.Seed
-      << ",\"max_shots\":" << config.MaxShots << ",\"fouls\":" << FoulsJson(totals) << ",\"frames\":[" << list.str()
-      << "]}";
+      << ",\"max_shots\":" << config.MaxShots << ",\"fouls\":" << FoulsJson(totals);
+  if (levels) {
+    // Keyed by level; a level playing itself counts both seats' wins under its one key.
+    int winsA = 0, winsB = 0;
+    for (const GameRecord& r : games)
+      if (r.Finished && r.Winner >= 0) ++(r.Winner == 1 ? winsB : winsA);
+    out << ",\"levels\":[" << config.LevelA << "," << config.LevelB << "],\"wins_by_level\":{";
+    if (config.LevelA == config.LevelB) out << "\"" << config.LevelA << "\":" << winsA + winsB;
+    else out << "\"" << config.LevelA << "\":" << winsA << ",\"" << config.LevelB << "\":" << winsB;
+    out << "}";
+  }
+  out << ",\"frames\":[" << list.str() << "]}";
   CGlobal::ResetToDefaults();
   return out.str();
 }

@@ -4,7 +4,7 @@
 //   rackmoor-sim [--layout FILE] --seed N [--force FX,FY] [--spin SX,SY]
 //                                                          8-ball rack from seed N and one strike
 //   common: [--spin-strength K] [--max-steps N] [--repeat N]
-//   rackmoor-sim [--layout FILE] --match N [--seed S] [--max-shots M]
+//   rackmoor-sim [--layout FILE] --match N [--seed S] [--max-shots M] [--levels A,B]
 //                                                          N bot-against-bot frames of 8-ball
 //   rackmoor-sim [--layout FILE] --breaks N [--seed S]   N full-power breaks, summarised
 //
@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bot/search.h"
 #include "physics/geometry_checks.h"
 #include "physics/headless_links.h"
 #include "physics/pool.h"
@@ -50,6 +51,7 @@ struct Options {
   int matchGames = 0;  // --match: frames to play
   int breaks = 0;      // --breaks: racks to break
   int maxShots = 500;
+  int levelA = 0, levelB = 0;  // --levels
 };
 
 constexpr const char* kUsage =
@@ -67,6 +69,8 @@ constexpr const char* kUsage =
     "  --breaks N          break N racks seeded from --seed (default 0) at full power and print\n"
     "                      the spread, balls dropped per break and seconds to rest\n"
     "  --max-shots M       with --match: a frame still open after M shots is unfinished (500)\n"
+    "  --levels A,B        with --match: opponent level A (1-5) on seat 0 against level B on seat 1,\n"
+    "                      the seats taking turns to break; adds wins_by_level to the summary\n"
     "  --layout FILE       table layout (default: $RACKMOOR_DATA or the built-in data folder)\n";
 
 int Fail(const std::string& message) {
@@ -131,6 +135,12 @@ std::string ParseArgs(int argc, char** argv, Options& o) {
     } else if (a == "--max-shots") {
       if (!value(v) || !ParseInt(v, 1, 1000000, n)) return "--max-shots needs a positive integer";
       o.maxShots = static_cast<int>(n);
+    } else if (a == "--levels") {
+      if (!value(v)) return "--levels needs A,B";
+      const auto comma = v.find(',');
+      if (comma == std::string_view::npos || !bot::ParseLevel(v.substr(0, comma), o.levelA) ||
+          !bot::ParseLevel(v.substr(comma + 1), o.levelB))
+        return "--levels needs A,B: two opponent levels from 1 to 5";
     } else if (a == "--force") {
       if (!value(v) || !ParsePair(v, o.force)) return "--force needs FX,FY (two finite numbers)";
       if (o.force.magnitude() > CPool::MAX_SHOT_SPEED) return "--force: speed exceeds the highest shot speed 60";
@@ -162,6 +172,7 @@ std::string ParseArgs(int argc, char** argv, Options& o) {
     o.mode = Mode::Breaks;
     return {};
   }
+  if (o.levelA > 0 && o.matchGames == 0) return "--levels applies to --match only";
   if (o.matchGames > 0) {
     if (!o.shotFile.empty()) return "--match and --shot exclude each other";
     if (o.forceGiven) return "--force does not apply to --match";
@@ -273,6 +284,8 @@ int main(int argc, char** argv) {
       c.Seed = o.seed.value_or(0);
       c.LayoutPath = o.layoutPath;
       c.MaxShots = o.maxShots;
+      c.LevelA = o.levelA;
+      c.LevelB = o.levelB;
       std::printf("%s\n", match_runner::Run(c).c_str());
       return 0;
     }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "bot/search.h"
+
 namespace app {
 
 void ArgParser::AddFlag(std::string name, std::string help, std::function<void()> on) {
@@ -148,6 +150,8 @@ void AddStandardOptions(ArgParser& parser, Options& o) {
                     o.Mode = "replay";
                     return true;
                   });
+  parser.AddValue("--level", "N", "computer opponent level, 1 (default) to 5 (strongest)",
+                  [&o](std::string_view v) { return bot::ParseLevel(v, o.BotLevel); });
   parser.AddValue("--quit-after", "SECONDS", "quit after this much game time",
                   [&o](std::string_view v) {
                     std::string s(v);

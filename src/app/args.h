@@ -47,12 +47,13 @@ struct Options {
   float QuitAfter = 0;     // seconds of game time, 0: run until closed
   std::string Providers = "desktop";  // platform services: "desktop" or "simulated"
   std::string ReplayFile;  // --replay: a recorded frame or shot to play back; empty: none
+  int BotLevel = 0;        // --level: the computer opponent's level for this run; 0: the setting
 };
 
 const std::vector<std::string>& ModeNames();  // single1 single2 arcade online tutorial training replay
 
 // Registers --headless, --screenshot FILE, --trace-ui, --mode NAME, --server HOST:PORT,
-// --data DIR, --quit-after SECONDS, --providers desktop|simulated, --replay FILE.
+// --data DIR, --quit-after SECONDS, --providers desktop|simulated, --replay FILE, --level N.
 void AddStandardOptions(ArgParser& parser, Options& options);
 
 // --data, else $RACKMOOR_DATA, else the data folder compiled in.

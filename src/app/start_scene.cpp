@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <memory>
+#include <string>
 
 #include "app/bars.h"
 #include "app/scene_loader.h"
@@ -10,6 +11,7 @@
 #include "app/splash_controller.h"
 #include "host/host.h"
 #include "match/game_scene.h"
+#include "match/player_options.h"
 #include "match/replay.h"
 #include "model/global.h"
 #include "app/autoplay.h"
@@ -185,6 +187,8 @@ void RegisterScenes(host::Engine& engine, const Options& options) {
   // The game keeps its finished frames for the match history's replays.
   match::SetFrameSaving(true);
   match::InstallReplayLink();
+  match::SetBotLevelForRun(options.BotLevel);
+  if (options.BotLevel != 0) host::Log("Opponent level " + std::to_string(match::BotLevel()) + " for this run");
   std::string firstScene = PrepareMode(options);
   engine.RegisterScene(kStartScene, {{}, [options, firstScene](host::Scene& s) { BuildStart(s, options, firstScene); }});
   // Process-wide adapters over the sound manager and the platform facade (each engine re-registers

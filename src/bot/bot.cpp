@@ -116,6 +116,8 @@ CVector3 CBot::CalculateShoot() const {
 
 void CBot::CalculateShoot(const CBotClient& client) {
   PoolClient = client;
+  searched_ = false;
+  plan_ = {};
   Direction = CalculateShoot();
   stage_ = EBotStage::Planned;
   due_ = Now() + SHOOT_DELAY;
@@ -130,7 +132,26 @@ CVector3 CBot::ResetAim() const {
   return (middle - p).normalized();
 }
 
+void CBot::RunSearch() {
+  if (Level <= bot::kMinLevel || !Pool) return;
+  if (!search_ || searchTable_ != Pool) {
+    search_ = std::make_unique<bot::Search>(*Pool);
+    searchTable_ = Pool;
+  }
+  bot::Seat seat;
+  seat.Group = PoolClient.TargetId;
+  seat.MaxForce = PoolClient.ShootInfo.MaxForce > 0.0 ? PoolClient.ShootInfo.MaxForce : CPool::MAX_SHOT_SPEED;
+  seat.MinForce = std::min(seat.MinForce, seat.MaxForce);
+  seat.CanSpin = Cue && Cue->CanSpin();
+  plan_ = search_->Plan(*Pool, seat, Level, Pool->ObjectCue);
+  searched_ = plan_.Direction != CVector3::zero;
+  if (searched_) Direction = plan_.Direction;
+}
+
 void CBot::Shoot() {
+  // The search waits for the strike: at the turn change the match controller has not yet put the
+  // table back into its aiming state (the break flag is still set after the break, for one).
+  RunSearch();
   if (Direction == CVector3::zero) {
     physics::Log("==> Shoot randomly");
     Direction = ResetAim();
@@ -148,6 +169,7 @@ void CBot::Shoot() {
   MaxForce = PoolClient.ShootInfo.MaxForce;
   MinForce = PoolClient.ShootInfo.MinForce;
   Force = MinForce + (MaxForce - MinForce) * static_cast<double>(ForceLevel / 10);
+  if (searched_) Force = plan_.Force;
   SimulateShooting(Direction, rotation, Force);
 }
 
@@ -169,6 +191,7 @@ void CBot::Strike() {
     physics::Log("==> Shoot dropped: the table is not aiming");
     return;
   }
+  if (searched_ && Cue && Cue->CanSpin()) Cue->SetSpin(plan_.Spin);
   Pool->SetTableState(EPoolState::Moving);
   // The table's own step length (left by its last fixed step) carries the impulse, not this
   // frame's time: the same plan then gives the same shot at any frame rate.

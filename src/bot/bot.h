@@ -10,9 +10,11 @@
 //   +1 s  the table goes to the moving state and the cue ball gets unit(Direction) x Force.
 #pragma once
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "bot/bot_cue.h"
+#include "bot/search.h"
 #include "physics/ball.h"
 #include "physics/vector.h"
 
@@ -88,6 +90,8 @@ class CBot {
   double MinForce = 0.0;
   CVector3 Direction;  // planned unit direction; zero when no target was found
   CBotClient PoolClient;
+  // 1 plays the plan above; 2 to 5 search (bot/search.h) and choose the force and spin too.
+  int Level = bot::kDefaultLevel;
   // Optional game clock (seconds). Without it the bot counts the frame times given to Update.
   std::function<double()> Clock;
 
@@ -106,7 +110,8 @@ class CBot {
   // The pockets `ball` can be potted into from where the cue ball lies, in pocket order.
   std::vector<AimInfo> AimToTheHoles(const CBall& ball) const;
 
-  // The scheduled strike: turns the cue, sizes the impulse and starts the shooting routine.
+  // The scheduled strike: (levels above 1: searches the shot,) turns the cue, sizes the impulse
+  // and starts the shooting routine.
   void Shoot();
   // The routine's first step runs at once; the rest follow on Update.
   void SimulateShooting(const CVector3& direction, double cueRotation, double force);
@@ -122,6 +127,8 @@ class CBot {
   double TimeToNextStep() const;
   // The cue's rotation and the impulse of the shot under way (valid from Shoot on).
   double GetCueRotation() const { return cueRotation_; }
+  // The searched plan of the pending shot (levels above 1; Simulated is 0 otherwise).
+  const bot::ShotPlan& GetPlan() const { return plan_; }
 
  private:
   double Now() const;
@@ -129,6 +136,8 @@ class CBot {
   // The cue's aim when the table entered the aiming state, recomputed when there is no cue.
   CVector3 ResetAim() const;
   void Strike();
+  // Levels above 1: replaces Direction with the searched shot and keeps its force and spin.
+  void RunSearch();
 
   EBotStage stage_ = EBotStage::Idle;
   double clock_ = 0.0;  // sum of frame times seen by Update
@@ -136,4 +145,8 @@ class CBot {
   double cueRotation_ = 0.0;
   CVector3 shotDirection_;
   double shotForce_ = 0.0;
+  bot::ShotPlan plan_;
+  bool searched_ = false;
+  std::unique_ptr<bot::Search> search_;
+  const CPool* searchTable_ = nullptr;
 };

@@ -18,4 +18,8 @@ class IBotCue {
   virtual CVector3 GetCurrentDirection() const = 0;
   // The unit shooting direction (the reset aim towards the middle of the table until turned).
   virtual CVector3 GetTargetDirection() const = 0;
+  // The spin point of the coming strike (inside the unit disc), where the table has a spin
+  // control; the stronger levels plan spin only when CanSpin.
+  virtual bool CanSpin() const { return false; }
+  virtual void SetSpin(const CVector2& /*Point*/) {}
 };

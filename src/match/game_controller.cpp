@@ -11,6 +11,7 @@
 #include "match/replay.h"
 #include "host/time.h"
 #include "match/chat_controller.h"
+#include "match/player_options.h"
 #include "match/pool_table.h"
 #include "model/global.h"
 #include "model/lobby.h"
@@ -32,6 +33,10 @@ class SceneBotCue final : public IBotCue {
   double GetCurrentAngle() const override { return cue_.GetCurrentAngle(); }
   CVector3 GetCurrentDirection() const override { return cue_.GetCurrentDirection(); }
   CVector3 GetTargetDirection() const override { return cue_.GetTargetDirection(); }
+  bool CanSpin() const override { return SpinController::Instance != nullptr; }
+  void SetSpin(const CVector2& Point) override {
+    if (SpinController::Instance) SpinController::Instance->SetSpinTarget(Point);
+  }
 
  private:
   CCue& cue_;
@@ -326,6 +331,7 @@ void GameController::ResetShotControls() {
 void GameController::CalculateBotShoot(CPoolClient& Player) {
   if (!Bot) return;
   botSeat_ = Player.GameClient;
+  Bot->Level = BotLevelFor && Player.GameClient ? BotLevelFor(*Player.GameClient) : match::BotLevel();
   Bot->CalculateShoot(CBotClient::From(Player));
 }
 

@@ -84,6 +84,9 @@ class GameController final : public host::Component,
   CShotRules Rules;
   // The computer opponent of Single1 (and of both seats in the headless runner).
   std::unique_ptr<CBot> Bot;
+  // The bot's level for a seat; unset: the single-player setting (match::BotLevel). The headless
+  // runner sets it to play two levels against each other.
+  std::function<int(const CGameClient&)> BotLevelFor;
   // Every shot of the current frame (two-player modes); saved when the frame ends if saving is on
   // (match::SetFrameSaving).
   physics::FrameRecorder Recorder;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "wire/packet.h"
 
@@ -43,6 +44,7 @@ class DispatchTable {
   void Add(int Id, HandlerEntry Entry);
   const HandlerEntry* Find(int Id) const;
   std::size_t Size() const { return Entries.size(); }
+  std::vector<int> Ids() const;  // sorted
 
  private:
   std::unordered_map<int, HandlerEntry> Entries;

@@ -82,6 +82,15 @@ TEST(AppTest, HeadlessRunTracesTheStartSceneAndQuits) {
   EXPECT_NE(r.err.find("UI scene Game"), std::string::npos) << r.err;
 }
 
+TEST(AppTest, LevelOptionSetsTheOpponentForTheRun) {
+  hosttest::TempHome home;
+  ProgramRun r = RunProgram(kGame, "--headless --mode single1 --level 4 --quit-after 0.3", home.Dir());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("Opponent level 4 for this run"), std::string::npos) << r.err;
+  // For the run only: nothing was stored.
+  EXPECT_EQ(testsupport::ReadFile(home.Dir() / "config/rackmoor/settings.json").find("BotLevel"), std::string::npos);
+}
+
 TEST(AppTest, BadConfigurationStillStarts) {
   hosttest::TempHome home;
   // A corrupt settings file and an unusable state directory: log lines, no crash.
@@ -97,7 +106,7 @@ TEST(AppTest, BadConfigurationStillStarts) {
 TEST(AppTest, UnknownOptionsAndBadValuesGiveUsageAndCode2) {
   hosttest::TempHome home;
   for (const char* args : {"--bogus", "--mode", "--mode chess", "--server nohost", "--server a:0",
-                           "--quit-after -1", "--headless=1"}) {
+                           "--quit-after -1", "--headless=1", "--level 0", "--level 6", "--level five"}) {
     ProgramRun r = RunProgram(kGame, args, home.Dir());
     EXPECT_EQ(r.code, 2) << args;
     EXPECT_NE(r.err.find("usage: rackmoor"), std::string::npos) << args;

@@ -50,8 +50,29 @@ TEST(MatchRunner, ShotLimitMarksAFrameUnfinished) {
   }
 }
 
+// Two levels against each other: the seats take turns to break, every frame ends, and the wins
+// are counted under each level (one key when a level plays itself).
+TEST(MatchRunner, LevelsAlternateTheBreakAndCountWinsByLevel) {
+  const Result r = RunTool("--match 4 --seed 3 --levels 5,1");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["finished"], 4) << r.out;
+  EXPECT_EQ(j["levels"], nlohmann::json::array({5, 1}));
+  const auto& wins = j["wins_by_level"];
+  ASSERT_EQ(wins.size(), 2u) << r.out;
+  EXPECT_EQ(wins["5"].get<int>() + wins["1"].get<int>(), 4);
+  for (std::size_t i = 0; i < j["frames"].size(); ++i) EXPECT_EQ(j["frames"][i]["breaker"], static_cast<int>(i % 2));
+  EXPECT_EQ(RunTool("--match 4 --seed 3 --levels 5,1").out, r.out);
+
+  const auto same = nlohmann::json::parse(RunTool("--match 2 --seed 3 --levels 2,2").out);
+  ASSERT_EQ(same["wins_by_level"].size(), 1u);
+  EXPECT_EQ(same["wins_by_level"]["2"], 2);
+}
+
 TEST(MatchRunner, RefusesFaultyOptions) {
-  for (const char* args : {"--match 0", "--match x", "--match 2 --force 1,0", "--match 2 --max-shots 0"}) {
+  for (const char* args : {"--match 0", "--match x", "--match 2 --force 1,0", "--match 2 --max-shots 0",
+                           "--match 2 --levels 6,1", "--match 2 --levels 0,1", "--match 2 --levels 5",
+                           "--match 2 --levels 5,1,2", "--seed 1 --levels 5,1"}) {
     const Result r = RunTool(args);
     EXPECT_NE(r.status, 0) << args;
     EXPECT_NE(r.out.find("rackmoor-sim:"), std::string::npos) << args;

@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <map>
+#include <set>
+
+#include "server/store.h"
+#include "wire_client.h"
+#include "wire/protocol.h"
 
 #include "child_process.h"
 #include "support/temp_env.h"
@@ -11,6 +18,7 @@ namespace servertest {
 namespace {
 
 const std::string kServer = std::string(RACKMOOR_BINARY_DIR) + "/src/server/rackmoor-server";
+const std::string kLoad = std::string(RACKMOOR_BINARY_DIR) + "/tools/rackmoor-load";
 const std::string kGame = std::string(RACKMOOR_BINARY_DIR) + "/rackmoor";
 
 class ServerProcessTest : public ::testing::Test {
@@ -20,11 +28,11 @@ class ServerProcessTest : public ::testing::Test {
     std::filesystem::create_directories(Home / "config/rackmoor");
     std::ofstream(Home / "config/rackmoor/settings.json") << "{\"TutorialCompeleted\": 1}";
   }
-  std::unique_ptr<ChildProcess> StartServer(const std::string& Tag) {
-    auto s = std::make_unique<ChildProcess>(
-        std::vector<std::string>{kServer, "--listen", "127.0.0.1:0", "--db", "sqlite:" + (Tmp.Path() / "s.db").string(),
-                                 "--log-level", "debug"},
-        testsupport::EnvVars{}, Tmp.Path(), Tag);
+  std::unique_ptr<ChildProcess> StartServer(const std::string& Tag, std::vector<std::string> Extra = {}) {
+    std::vector<std::string> args = {kServer, "--listen", "127.0.0.1:0", "--db", "sqlite:" + (Tmp.Path() / "s.db").string(),
+                                     "--log-level", "debug"};
+    args.insert(args.end(), Extra.begin(), Extra.end());
+    auto s = std::make_unique<ChildProcess>(args, testsupport::EnvVars{}, Tmp.Path(), Tag);
     EXPECT_TRUE(s->WaitFor("listening on")) << s->Err();
     return s;
   }
@@ -81,6 +89,148 @@ TEST_F(ServerProcessTest, BadOptionsAndConfigFailWithAReason) {
     EXPECT_TRUE(p.WaitFor(c.Expect)) << c.Expect << ": " << p.Err();
     EXPECT_NE(p.Stop(), 0) << c.Expect;
   }
+}
+
+// scripts/play with nothing configured: a local server starts, the game signs in against it, and
+// the server is gone when the game ends.
+TEST_F(ServerProcessTest, PlayScriptStartsALocalServerAndStopsItWithTheGame) {
+  testsupport::EnvVars vars = testsupport::XdgHome(Home);
+  vars.emplace_back("DBUS_SESSION_BUS_ADDRESS", "");
+  vars.emplace_back("RACKMOOR_PLAY_SKIP_BUILD", "1");
+  vars.emplace_back("RACKMOOR_BUILD_DIR", RACKMOOR_BINARY_DIR);
+  vars.emplace_back("RACKMOOR_SERVER", "");
+  ChildProcess play({std::string(RACKMOOR_SOURCE_DIR) + "/scripts/play", "--headless", "--trace-ui", "--quit-after", "3"},
+                    vars, Tmp.Path(), "play");
+  ASSERT_TRUE(play.Ok());
+  EXPECT_TRUE(play.WaitFor("UI scene Home", std::chrono::milliseconds(30000))) << play.Err();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!play.Exited() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(play.Stop(), 0) << play.Err();
+  const std::string out = testsupport::ReadFile(Home / "state/rackmoor-server/play-server.out");
+  const int port = ListeningPort(out);
+  ASSERT_GT(port, 0) << out;
+  WireClient probe(port);
+  EXPECT_FALSE(probe.Ok()) << "the local server outlived the game";
+  EXPECT_TRUE(std::filesystem::exists(Home / "data/rackmoor-server/rackmoor.db"));
+}
+
+TEST_F(ServerProcessTest, LoadToolJourneyPassesItsCheck) {
+  auto server = StartServer("server", {"--config", std::string(RACKMOOR_DATA_DIR) + "/server.json"});
+  const int port = ListeningPort(server->Out());
+  ASSERT_GT(port, 0);
+  ChildProcess load({kLoad, "--server", "127.0.0.1:" + std::to_string(port), "--clients", "12", "--concurrency", "4",
+                     "--check"},
+                    {}, Tmp.Path(), "load");
+  ASSERT_TRUE(load.Ok());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!load.Exited() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(load.Stop(), 0) << load.Out() << load.Err();
+  EXPECT_NE(load.Out().find("\"unexpected_answers\": 0"), std::string::npos) << load.Out();
+  EXPECT_NE(load.Out().find("\"buy_cue\""), std::string::npos);
+  EXPECT_EQ(server->Stop(SIGTERM), 0);
+}
+
+// Purchases stream in on many connections; the server dies by SIGKILL in the middle. After a
+// restart every purchase that was answered is owned, and every balance is its ledger's sum.
+TEST_F(ServerProcessTest, EveryAnsweredPurchaseSurvivesSigkill) {
+  using namespace rackmoor::wire;
+  auto server = StartServer("server", {"--log-level", "warn"});
+  const int port = ListeningPort(server->Out());
+  ASSERT_GT(port, 0);
+  constexpr int kPlayers = 24;
+  const std::vector<std::pair<int, int>> items = {{MT_BIA_BUY_CUE, 2}, {MT_BIA_BUY_TABLE, 1}, {MT_BIA_BUY_CUE, 8},
+                                                  {MT_BIA_BUY_CUE, 2}};
+  struct Player {
+    std::unique_ptr<WireClient> C;
+    std::string Name, Password;
+    std::set<std::pair<int, int>> Answered;  // purchases answered with success
+  };
+  std::vector<Player> players(kPlayers);
+  for (Player& p : players) {
+    p.C = std::make_unique<WireClient>(port);
+    CPacket reg(MT_AUTO_REGISTER);
+    ASSERT_TRUE(p.C->Send(reg));
+    auto a = p.C->NextWithId(MT_AUTO_REGISTER);
+    ASSERT_TRUE(a);
+    a->ReadInt();
+    p.Name = a->ReadString(MAX_USERNAME_LENGTH);
+    p.Password = a->ReadString(MAX_PASSWORD_LENGTH);
+    CPacket login(MT_LOGIN);
+    login.WriteString(p.Name, MAX_USERNAME_LENGTH);
+    login.WriteString(p.Password, MAX_PASSWORD_LENGTH);
+    ASSERT_TRUE(p.C->Send(login));
+    ASSERT_TRUE(p.C->NextWithId(MT_LOGIN_RESULT));
+  }
+  // Every player pipelines its purchases; answers are read until half have come, then the kill.
+  for (Player& p : players)
+    for (const auto& [id, item] : items) {
+      CPacket b(id);
+      b.WriteInt(item);
+      ASSERT_TRUE(p.C->Send(b));
+    }
+  int answered = 0;
+  const int total = kPlayers * static_cast<int>(items.size());
+  for (int round = 0; answered < total / 2 && round < 4; ++round)
+    for (Player& p : players) {
+      auto a = p.C->Next(Millis(50));
+      if (!a || (a->Id != MT_BIA_BUY_CUE && a->Id != MT_BIA_BUY_TABLE)) continue;
+      ++answered;
+      const int result = a->ReadInt();
+      a->ReadString(MAX_MAIL_LENGTH);
+      const int item = a->ReadInt();
+      if (result == 0) p.Answered.insert({a->Id, item});
+    }
+  ASSERT_GT(answered, 0);
+  EXPECT_EQ(server->Stop(SIGKILL), -1);
+  for (Player& p : players) p.C.reset();
+
+  auto restarted = StartServer("restarted", {"--log-level", "warn"});
+  const int port2 = ListeningPort(restarted->Out());
+  ASSERT_GT(port2, 0);
+  int checked = 0;
+  for (Player& p : players) {
+    WireClient c(port2);
+    CPacket login(MT_LOGIN);
+    login.WriteString(p.Name, MAX_USERNAME_LENGTH);
+    login.WriteString(p.Password, MAX_PASSWORD_LENGTH);
+    ASSERT_TRUE(c.Send(login));
+    ASSERT_TRUE(c.NextWithId(MT_LOGIN_RESULT));
+    std::set<std::pair<int, int>> owned;
+    for (const auto& [shopId, buyId] : {std::pair{MT_BIA_SHOP, MT_BIA_BUY_CUE}, std::pair{MT_BIA_TABLES, MT_BIA_BUY_TABLE}}) {
+      ASSERT_TRUE(c.Send(CPacket(shopId)));
+      auto list = c.NextWithId(shopId);
+      ASSERT_TRUE(list);
+      const int n = list->ReadInt();
+      for (int i = 0; i < n; ++i) {
+        const int id = list->ReadInt();
+        list->ReadString(MAX_USERNAME_LENGTH);
+        if (shopId == MT_BIA_SHOP)
+          for (int k = 0; k < 4; ++k) list->ReadInt();
+        list->ReadDouble();
+        if (list->ReadInt() == 1) owned.insert({buyId, id});
+        list->ReadInt();
+      }
+    }
+    for (const auto& bought : p.Answered) {
+      EXPECT_TRUE(owned.count(bought)) << p.Name << " lost purchase " << bought.second;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
+  EXPECT_EQ(restarted->Stop(SIGTERM), 0);
+
+  auto store = rackmoor::server::OpenStore({"sqlite:" + (Tmp.Path() / "s.db").string(), false, 8});
+  std::promise<int> mismatches;
+  store->Submit(
+      [&](rackmoor::server::StoreTx& tx) {
+        int bad = 0;
+        for (const auto& a : tx.TopUsers(rackmoor::server::TopOrder::Gold, 1000))
+          if (a.Gold != tx.LedgerSum(a.Id) || a.Gold < 0) ++bad;
+        mismatches.set_value(bad);
+      },
+      nullptr);
+  EXPECT_EQ(mismatches.get_future().get(), 0);
+  store->Close();
 }
 
 }  // namespace

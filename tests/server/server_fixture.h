@@ -103,6 +103,8 @@ class ServerFixture : public ::testing::Test {
     if (r) {
       EXPECT_EQ(r->ReadIntAt(0), 0);
     }
+    // The badges that follow every sign-in.
+    EXPECT_TRUE(c->NextWithId(MT_NOTIFY_QUEST));
     if (Out) *Out = who;
     return c;
   }

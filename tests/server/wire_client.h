@@ -87,6 +87,16 @@ class WireClient {
     }
   }
 
+  // Raw bytes (for the metrics endpoint's text); nullopt on time-out or close.
+  std::optional<std::string> RawRead(Millis Timeout) {
+    pollfd pfd{Fd, POLLIN, 0};
+    if (::poll(&pfd, 1, static_cast<int>(Timeout.count())) <= 0) return std::nullopt;
+    char buf[4096];
+    const ssize_t n = ::recv(Fd, buf, sizeof buf, 0);
+    if (n <= 0) return std::nullopt;
+    return std::string(buf, static_cast<std::size_t>(n));
+  }
+
   // True when the server closes the connection within Timeout (frames before that are dropped).
   bool WaitClosed(Millis Timeout = Millis(5000)) {
     const auto deadline = std::chrono::steady_clock::now() + Timeout;

@@ -1,0 +1,23 @@
+// The player's own play settings, kept in the settings store: the computer opponent's level in
+// the single-player mode, colour-blind ball patterns and left-handed controls.
+#pragma once
+
+namespace match {
+
+inline constexpr const char* KEY_BOT_LEVEL = "BotLevel";
+inline constexpr const char* KEY_COLOR_BLIND = "ColorBlind";
+inline constexpr const char* KEY_LEFT_HANDED = "LeftHanded";
+
+// The stored level (1 to 5; a stored value out of range reads as the nearest), unless this run
+// was started with a level of its own.
+int BotLevel();
+void SetBotLevel(int level);  // stores it
+// A level for this run only (the command line); 0 drops it.
+void SetBotLevelForRun(int level);
+
+bool ColorBlind();
+void SetColorBlind(bool on);
+bool LeftHanded();
+void SetLeftHanded(bool on);
+
+}  // namespace match

@@ -1,0 +1,420 @@
+// rackmoor-load: simulated players speaking the real protocol to a game server from one process.
+// Each player is a coroutine on one Asio loop; every request waits for its answer, and the tool
+// reports throughput, latency percentiles per request kind and error counts as JSON.
+#include <asio.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "wire/framer.h"
+#include "wire/packet.h"
+#include "wire/protocol.h"
+
+namespace rackmoor::load {
+
+using namespace wire;
+using asio::awaitable;
+using asio::use_awaitable;
+using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kUsage =
+    "usage: rackmoor-load --server HOST:PORT [options]\n"
+    "  --clients N        simulated players (default 50)\n"
+    "  --concurrency N    players active at once (default 50)\n"
+    "  --scenario NAME    journey: every request family once per player (default)\n"
+    "                     register: connect, register, disconnect, per player\n"
+    "                     login: register the players first, then each logs in --rounds times\n"
+    "                     idle: sign in every player and hold the connections for --hold seconds\n"
+    "  --rounds N         logins per player in the login scenario (default 5)\n"
+    "  --hold S           seconds to hold the idle connections (default 10)\n"
+    "  --timeout-ms N     longest wait for one answer (default 10000)\n"
+    "  --check            exit 1 on any error or unexpected answer\n";
+
+struct Options {
+  std::string Host = "127.0.0.1";
+  unsigned short Port = 2025;
+  int Clients = 50;
+  int Concurrency = 50;
+  std::string Scenario = "journey";
+  int Rounds = 5;
+  int HoldSeconds = 10;
+  int TimeoutMs = 10000;
+  bool Check = false;
+};
+
+struct Stats {
+  std::map<std::string, std::vector<double>> Latency;  // milliseconds per request kind
+  std::map<std::string, int> Errors;
+  int Unexpected = 0;
+  void Error(const std::string& Kind) { ++Errors[Kind]; }
+};
+
+class Failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+CPacket Identification(int Id) {
+  CPacket p(Id);
+  p.WriteString(PLATFORM, MAX_VERSION_LENGTH);
+  p.WriteInt(CPID);
+  p.WriteString(VERSION, MAX_VERSION_LENGTH);
+  p.WriteString("0", MAX_SESSION_LENGTH);
+  p.WriteString("rackmoor-load", MAX_SESSION_LENGTH);
+  return p;
+}
+
+// Variadic rather than an initializer list: g++ 12 rejects an initializer list inside co_await.
+template <class... V>
+std::vector<std::uint8_t> Ints(int Id, V... Values) {
+  CPacket p(Id);
+  (p.WriteInt(Values), ...);
+  return p.ToFrame();
+}
+
+std::vector<std::uint8_t> GoldClaim(double Amount) {
+  CPacket p(MT_UPDATE_GOLD);
+  p.WriteDouble(Amount);
+  return p.ToFrame();
+}
+
+std::vector<std::uint8_t> Empty(int Id) { return CPacket(Id).ToFrame(); }
+
+std::vector<std::uint8_t> Text(int Id, const std::string& Value, int Width) {
+  CPacket p(Id);
+  p.WriteString(Value, Width);
+  return p.ToFrame();
+}
+
+// One player's connection: writes a request and reads frames until its answer arrives.
+class Player {
+ public:
+  Player(tcp::socket S, Stats& Into, const Options& O) : Sock(std::move(S)), St(Into), Opt(O) {}
+
+  // Request is a whole frame (Frame() below): packets themselves never cross a co_await.
+  awaitable<std::unique_ptr<CPacket>> Ask(const std::string& Kind, std::vector<std::uint8_t> frame, int AnswerId) {
+    const auto t0 = Clock::now();
+    co_await asio::async_write(Sock, asio::buffer(frame), use_awaitable);
+    auto answer = co_await Await(AnswerId);
+    St.Latency[Kind].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    co_return answer;
+  }
+
+  awaitable<std::unique_ptr<CPacket>> Await(int Id) {
+    using namespace asio::experimental::awaitable_operators;
+    for (;;) {
+      auto p = std::make_unique<CPacket>();
+      const auto r = Framer.GetPacketFromBuffer(*p);
+      if (r == CPacketFramer::EResult::Error) throw Failure("bad frame from the server");
+      if (r == CPacketFramer::EResult::Packet) {
+        if (p->Id == Id) co_return p;
+        continue;  // badges and other pushes
+      }
+      auto space = Framer.FreeSpace();
+      asio::steady_timer timer(Sock.get_executor(), std::chrono::milliseconds(Opt.TimeoutMs));
+      auto result = co_await (Sock.async_read_some(asio::buffer(space.data(), space.size()), use_awaitable) ||
+                              timer.async_wait(use_awaitable));
+      if (result.index() == 1) throw Failure("no answer " + std::to_string(Id) + " in time");
+      Framer.Commit(std::get<0>(result));
+    }
+  }
+
+  void Expect(bool Ok, const std::string& What) {
+    if (!Ok) {
+      ++St.Unexpected;
+      throw Failure("unexpected answer: " + What);
+    }
+  }
+
+  tcp::socket Sock;
+
+ private:
+  Stats& St;
+  const Options& Opt;
+  CPacketFramer Framer;
+};
+
+struct Account {
+  std::string Name, Password;
+};
+
+awaitable<tcp::socket> Connect(const Options& O) {
+  tcp::socket s(co_await asio::this_coro::executor);
+  co_await s.async_connect(tcp::endpoint(asio::ip::make_address(O.Host), O.Port), use_awaitable);
+  s.set_option(tcp::no_delay(true));
+  co_return s;
+}
+
+awaitable<Account> Register(Player& P) {
+  auto a = co_await P.Ask("register", Identification(MT_AUTO_REGISTER).ToFrame(), MT_AUTO_REGISTER);
+  P.Expect(a->ReadInt() == 0, "registration refused");
+  Account acc;
+  acc.Name = a->ReadString(MAX_USERNAME_LENGTH);
+  acc.Password = a->ReadString(MAX_PASSWORD_LENGTH);
+  P.Expect(!acc.Name.empty() && acc.Password.size() >= 22, "registration without credentials");
+  co_return acc;
+}
+
+std::vector<std::uint8_t> LoginFrame(const Account& A) {
+  CPacket req(MT_LOGIN);
+  req.WriteString(A.Name, MAX_USERNAME_LENGTH);
+  req.WriteString(A.Password, MAX_PASSWORD_LENGTH);
+  CPacket id = Identification(MT_LOGIN);
+  for (int i = 0; i < id.BufferLength; ++i) req.PacketBuffer[static_cast<std::size_t>(req.BufferLength + i)] = id.PacketBuffer[static_cast<std::size_t>(i)];
+  req.BufferLength += id.BufferLength;
+  req.Length += id.BufferLength;
+  return req.ToFrame();
+}
+
+awaitable<void> Login(Player& P, const Account& A) {
+  auto r = co_await P.Ask("login", LoginFrame(A), MT_LOGIN_RESULT);
+  P.Expect(r->ReadInt() == 0, "login refused");
+}
+
+// Home data, shop, profiles, a purchase with its selection, free gold and a quest claim.
+awaitable<void> Journey(Player& P) {
+  const Account acc = co_await Register(P);
+  co_await Login(P, acc);
+  co_await P.Ask("hot_game", Ints(MT_HOT_GAME, POOL_GAME_KIND), MT_HOT_GAME);
+  auto mails = co_await P.Ask("mail_list", Empty(MT_MESSAGE), MT_MESSAGE);
+  const int nMail = mails->ReadInt();
+  if (nMail > 0) {
+    const int mailId = mails->ReadInt();
+    co_await P.Ask("mail_get", Ints(MT_GET_MESSAGE, mailId), MT_GET_MESSAGE);
+  }
+  auto detail = co_await P.Ask("user_detail", Ints(MT_USER_DETAIL_INFO, POOL_GAME_KIND), MT_USER_DETAIL_INFO);
+  (void)detail;
+  co_await P.Ask("quest_list", Empty(MT_QUEST_LIST), MT_QUEST_LIST);
+  co_await P.Ask("friend_list", Empty(MT_FRIEND_LIST), MT_FRIEND_LIST);
+  auto top = co_await P.Ask("top_users", Ints(MT_TOP_USERS, POOL_GAME_KIND, 1, 0), MT_TOP_USERS);
+  top->Pos = 12;
+  const int rows = top->ReadInt();
+  const int someone = rows > 0 ? top->ReadInt() : 0;
+  if (someone > 0) co_await P.Ask("user_info", Ints(MT_USER_INFO, someone), MT_USER_INFO);
+  auto shop = co_await P.Ask("cue_shop", Empty(MT_BIA_SHOP), MT_BIA_SHOP);
+  P.Expect(shop->ReadInt() > 1, "cue shop with fewer than two cues");
+  co_await P.Ask("table_shop", Empty(MT_BIA_TABLES), MT_BIA_TABLES);
+  // The cheapest cue not owned yet.
+  shop->Pos = 0;
+  const int n = shop->ClampCount(shop->ReadInt(), 4 + 30 + 16 + 8 + 8);
+  int buy = 0;
+  double price = 1e300;
+  for (int i = 0; i < n; ++i) {
+    const int id = shop->ReadInt();
+    shop->ReadString(MAX_USERNAME_LENGTH);
+    for (int k = 0; k < 4; ++k) shop->ReadInt();
+    const double cost = shop->ReadDouble();
+    const bool owned = shop->ReadInt() == 1;
+    shop->ReadInt();
+    if (!owned && cost < price) buy = id, price = cost;
+  }
+  P.Expect(buy > 0, "nothing to buy");
+  auto bought = co_await P.Ask("buy_cue", Ints(MT_BIA_BUY_CUE, buy), MT_BIA_BUY_CUE);
+  P.Expect(bought->ReadInt() == 0, "purchase refused");
+  bought->ReadString(MAX_MAIL_LENGTH);
+  bought->ReadInt();
+  bought->ReadDouble();
+  const double goldAfter = bought->ReadDouble();
+  // The same purchase again must not charge twice.
+  auto again = co_await P.Ask("buy_cue", Ints(MT_BIA_BUY_CUE, buy), MT_BIA_BUY_CUE);
+  again->Pos = 4 + MAX_MAIL_LENGTH + 4 + 8;
+  P.Expect(again->ReadIntAt(0) == 0 && again->ReadDoubleAt(4 + MAX_MAIL_LENGTH + 4 + 8) == goldAfter, "repeated purchase charged");
+  auto sel = co_await P.Ask("select_cue", Ints(MT_BIA_SELECT_CUE, buy), MT_BIA_SELECT_CUE);
+  P.Expect(sel->ReadInt() == 0, "selection refused");
+  auto free = co_await P.Ask("free_gold", Empty(MT_FREE_XU), MT_FREE_XU);
+  P.Expect(free->ReadInt() == 0, "free gold refused");
+  co_await P.Ask("do_quest", Text(MT_DO_QUEST, "LikeFanpage", MAX_USERNAME_LENGTH), MT_NOTIFY_QUEST);
+  const auto claim = Text(MT_CLAIM_QUEST, "LikeFanpage", MAX_PASSWORD_LENGTH);
+  auto claimed = co_await P.Ask("claim_quest", claim, MT_CLAIM_QUEST);
+  P.Expect(claimed->ReadInt() == 0, "quest claim refused");
+  auto twice = co_await P.Ask("claim_quest", claim, MT_CLAIM_QUEST);
+  P.Expect(twice->ReadInt() != 0, "quest paid twice");
+  // A gold claim from the client credits nothing.
+  auto g = co_await P.Ask("update_gold", GoldClaim(1e6), MT_UPDATE_GOLD);
+  P.Expect(g->ReadDouble() == 0, "client gold claim credited");
+}
+
+class Runner {
+ public:
+  explicit Runner(const Options& O) : Opt(O) {}
+
+  int Run() {
+    const auto t0 = Clock::now();
+    if (Opt.Scenario == "login") {
+      Accounts.resize(static_cast<std::size_t>(Opt.Clients));
+      Spawn([this](int i) -> awaitable<void> {
+        Player p(co_await Connect(Opt), St, Opt);
+        Accounts[static_cast<std::size_t>(i)] = co_await Register(p);
+      });
+      St.Latency.clear();
+      Timed = Clock::now();
+    } else {
+      Timed = t0;
+    }
+    if (Opt.Scenario == "journey") {
+      Spawn([this](int) -> awaitable<void> {
+        Player p(co_await Connect(Opt), St, Opt);
+        co_await Journey(p);
+      });
+    } else if (Opt.Scenario == "register") {
+      Spawn([this](int) -> awaitable<void> {
+        Player p(co_await Connect(Opt), St, Opt);
+        co_await Register(p);
+      });
+    } else if (Opt.Scenario == "login") {
+      Spawn([this](int i) -> awaitable<void> {
+        for (int r = 0; r < Opt.Rounds; ++r) {
+          Player p(co_await Connect(Opt), St, Opt);
+          co_await Login(p, Accounts[static_cast<std::size_t>(i)]);
+        }
+      });
+    } else if (Opt.Scenario == "idle") {
+      std::vector<std::unique_ptr<Player>> held;
+      Spawn([this, &held](int) -> awaitable<void> {
+        auto p = std::make_unique<Player>(co_await Connect(Opt), St, Opt);
+        const Account a = co_await Register(*p);
+        co_await Login(*p, a);
+        held.push_back(std::move(p));
+      });
+      std::fprintf(stderr, "rackmoor-load: holding %zu signed-in connections for %d s\n", held.size(), Opt.HoldSeconds);
+      std::this_thread::sleep_for(std::chrono::seconds(Opt.HoldSeconds));
+    } else {
+      std::fprintf(stderr, "rackmoor-load: unknown scenario '%s'\n%s", Opt.Scenario.c_str(), kUsage);
+      return 2;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - Timed).count();
+    Report(seconds);
+    int errors = St.Unexpected;
+    for (const auto& [k, n] : St.Errors) errors += n;
+    return Opt.Check && errors > 0 ? 1 : 0;
+  }
+
+ private:
+  template <class F>
+  void Spawn(F&& Body) {
+    asio::io_context io;
+    int next = 0;
+    int active = 0;
+    std::function<void()> launch = [&] {
+      while (active < Opt.Concurrency && next < Opt.Clients) {
+        const int i = next++;
+        ++active;
+        asio::co_spawn(io, Body(i), [&](std::exception_ptr e) {
+          --active;
+          if (e) {
+            try {
+              std::rethrow_exception(e);
+            } catch (const Failure& f) {
+              St.Error(f.what());
+            } catch (const std::exception& x) {
+              St.Error(std::string("connection: ") + x.what());
+            }
+          }
+          launch();
+        });
+      }
+    };
+    launch();
+    io.run();
+  }
+
+  void Report(double Seconds) {
+    nlohmann::json out;
+    out["scenario"] = Opt.Scenario;
+    out["clients"] = Opt.Clients;
+    out["concurrency"] = Opt.Concurrency;
+    out["seconds"] = Seconds;
+    std::size_t total = 0;
+    nlohmann::json kinds = nlohmann::json::object();
+    for (auto& [kind, v] : St.Latency) {
+      std::sort(v.begin(), v.end());
+      auto pct = [&](double q) { return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))]; };
+      kinds[kind] = {{"count", v.size()},
+                     {"per_second", Seconds > 0 ? static_cast<double>(v.size()) / Seconds : 0.0},
+                     {"p50_ms", pct(0.50)},
+                     {"p99_ms", pct(0.99)},
+                     {"max_ms", v.empty() ? 0.0 : v.back()}};
+      total += v.size();
+    }
+    out["requests"] = total;
+    out["requests_per_second"] = Seconds > 0 ? static_cast<double>(total) / Seconds : 0.0;
+    out["kinds"] = kinds;
+    out["errors"] = St.Errors;
+    out["unexpected_answers"] = St.Unexpected;
+    std::cout << out.dump(2) << std::endl;
+  }
+
+  const Options& Opt;
+  Stats St;
+  std::vector<Account> Accounts;
+  Clock::time_point Timed;
+};
+
+}  // namespace rackmoor::load
+
+int main(int argc, char** argv) {
+  rackmoor::load::Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto num = [&](int& out, int lo, int hi) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "rackmoor-load: %s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      const long v = std::strtol(argv[++i], nullptr, 10);
+      if (v < lo || v > hi) {
+        std::fprintf(stderr, "rackmoor-load: %s wants %d..%d\n", a.c_str(), lo, hi);
+        std::exit(2);
+      }
+      out = static_cast<int>(v);
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(rackmoor::load::kUsage, stdout);
+      return 0;
+    } else if (a == "--server" && i + 1 < argc) {
+      const std::string v = argv[++i];
+      const auto colon = v.rfind(':');
+      if (colon == std::string::npos) {
+        std::fprintf(stderr, "rackmoor-load: --server wants HOST:PORT\n");
+        return 2;
+      }
+      o.Host = v.substr(0, colon);
+      o.Port = static_cast<unsigned short>(std::atoi(v.c_str() + colon + 1));
+    } else if (a == "--clients") {
+      num(o.Clients, 1, 1000000);
+    } else if (a == "--concurrency") {
+      num(o.Concurrency, 1, 100000);
+    } else if (a == "--rounds") {
+      num(o.Rounds, 1, 100000);
+    } else if (a == "--hold") {
+      num(o.HoldSeconds, 0, 3600);
+    } else if (a == "--timeout-ms") {
+      num(o.TimeoutMs, 1, 600000);
+    } else if (a == "--scenario" && i + 1 < argc) {
+      o.Scenario = argv[++i];
+    } else if (a == "--check") {
+      o.Check = true;
+    } else {
+      std::fprintf(stderr, "rackmoor-load: unknown option '%s'\n%s", a.c_str(), rackmoor::load::kUsage);
+      return 2;
+    }
+  }
+  try {
+    return rackmoor::load::Runner(o).Run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "rackmoor-load: %s\n", e.what());
+    return 1;
+  }
+}

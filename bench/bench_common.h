@@ -1,5 +1,6 @@
 // Shared set-up of the table benchmarks: the shipped layout, a seeded rack, a full-power break.
 #pragma once
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,6 +29,26 @@ inline std::unique_ptr<CPool> RackedTable() {
   pool->Start();
   shot_runner::RackWithSeed(*pool, 7);
   pool->SetTableState(EPoolState::CueRotate);
+  return pool;
+}
+
+// A table of `balls` balls spread on a 4-row grid over the cloth, every one rolling in a seeded
+// direction at 6 to 14 units per second: the shape of a busy moment of play at any ball count.
+inline std::unique_ptr<CPool> SpreadTable(int balls, std::uint64_t seed = 3) {
+  auto pool = std::make_unique<CPool>(Layout(), balls);
+  pool->PoolMode = EPoolMode::Single2;
+  pool->Start();
+  CSeededRandom rng(seed);
+  const int rows = 4, cols = (pool->BallCount() + rows - 1) / rows;
+  for (int i = 0; i < pool->BallCount(); ++i) {
+    const double x = -13.0 + 26.0 * ((i % cols) + 0.5) / cols;
+    const double y = -7.5 + 12.0 * ((i / cols) + 0.5) / rows;
+    pool->InitBall(i, x, y, true);
+    const double angle = rng.Range(0, 3600) * 3.141592653589793 / 1800.0;
+    const double speed = 6.0 + rng.Range(0, 801) / 100.0;
+    pool->BallList[static_cast<std::size_t>(i)].AddForce(CVector3(std::cos(angle) * speed, std::sin(angle) * speed, 0.0));
+  }
+  pool->SetTableState(EPoolState::Moving);
   return pool;
 }
 

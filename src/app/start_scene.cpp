@@ -94,9 +94,27 @@ class PlatformActionsLink final : public screens::IPlatformActions {
  public:
   void ConnectFB() override { Call([](platform::PluginController& p) { p.ConnectFB(); }); }
   void DisconnectFB() override { Call([](platform::PluginController& p) { p.DisconnectFB(); }); }
-  void XemVideo() override { Call([](platform::PluginController& p) { p.XemVideo(); }); }
-  void Purchase(int Pack) override { Call([Pack](platform::PluginController& p) { p.Purchase(Pack); }); }
-  void InviteFBFriends() override { Call([](platform::PluginController& p) { p.InviteFBFriends(); }); }
+  bool XemVideo() override {
+    platform::PluginController* p = platform::PluginController::Instance;
+    if (!p) return false;
+    const auto& set = p->Providers();
+    const bool ready = (set.VideoAds && set.VideoAds->IsReady(platform::PluginController::kRewardedPlacement)) ||
+                       (set.MobileAds && set.MobileAds->IsRewardedLoaded());
+    if (ready) p->XemVideo();
+    return ready;
+  }
+  bool Purchase(int Pack) override {
+    platform::PluginController* p = platform::PluginController::Instance;
+    if (!p || !p->Providers().Store || !p->Providers().Store->IsInitialized()) return false;
+    p->Purchase(Pack);
+    return true;
+  }
+  bool InviteFBFriends() override {
+    platform::PluginController* p = platform::PluginController::Instance;
+    if (!p || !p->Providers().Social || !p->Providers().Social->IsAvailable()) return false;
+    p->InviteFBFriends();
+    return true;
+  }
   void Fanpage() override { Call([](platform::PluginController& p) { p.Fanpage(); }); }
   void Privacy() override { Call([](platform::PluginController& p) { p.PrivacyPolicy(); }); }
   void RegisterPushUser(int AccountId) override {

@@ -1,45 +1,24 @@
 #include "physics/ball.h"
 
 #include <algorithm>
+#include <cmath>
 
 const float CBall::kDefaultDeltaTime = 1.0f / 120.0f;
 
-void CBall::Step() {
-  if (State != BallState::Alive) HideShadowLight();
-  if (!IsMoving()) {
-    // The general path below for an exactly zero velocity, without the arithmetic: damping
-    // yields +0, which is under any threshold, and the move adds +0.
-    Velocity = CVector3::zero;
-    LastTouchBall = -1;
-    OldPosition = Position;
-    if (!HasTouch) Position = Position + CVector3::zero;
-    NewPosition = Position + CVector3::zero;
-    return;
-  }
-  const double dt = Dt();
-  Velocity = Velocity - (Velocity * Friction) * dt;
-  if (Velocity.magnitude() < ThresholdVelocity) {
-    Velocity = CVector3::zero;
-    LastTouchBall = -1;
-  }
-  const CVector3 s = Velocity * dt;
-  OldPosition = Position;
-  // A ball the collision pass has just put on a rail contact point stays there for this step.
-  if (!HasTouch) Position = Position + s;
-  NewPosition = Position + s;
-}
-
 void CBall::SetPosition(const CVector3& pos) {
+  Settled = false;
   Position = pos;
   MovePicture();
 }
 
 void CBall::SetAllPosition(const CVector3& pos) {
+  Settled = false;
   Position = OldPosition = NewPosition = pos;
   MovePicture();
 }
 
 void CBall::Fall(const CHole& hole) {
+  Settled = false;
   Hole = hole;
   State = BallState::Hole;
   HideShadowLight();
@@ -47,6 +26,7 @@ void CBall::Fall(const CHole& hole) {
 }
 
 void CBall::Reset() {
+  Settled = false;
   Velocity = CVector3::zero;
   PendingView |= kViewRotation;
   HasTouch = false;

@@ -3,6 +3,7 @@
 // its picture is told what changed by the table that owns it.
 #pragma once
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 
 #include "physics/enums.h"
@@ -60,17 +61,29 @@ class CBall {
   // the owning table keeps it equal to its own.
   float DeltaTime = kDefaultDeltaTime;
 
+  // The table's last step at rest left this ball unchanged and found it outside every pocket, so
+  // further steps at rest leave it so too. Every mutator below clears it; code that writes the
+  // fields directly must clear it as well.
+  bool Settled = false;
+
   // What the picture has not been told yet (bits of EViewChange); the owning table hands it on.
   std::uint8_t PendingView = 0;
   bool Shown = true;  // the picture is active
 
   void Step();
   void AddForce(const CVector3& Force) {
+    Settled = false;
     Velocity += Force;
     NewPosition = Position + Velocity * Dt();
   }
-  void SetForce(const CVector3& Force) { Velocity = Force; }
-  void SetVelocity(const CVector3& v) { Velocity = v; }
+  void SetForce(const CVector3& Force) {
+    Settled = false;
+    Velocity = Force;
+  }
+  void SetVelocity(const CVector3& v) {
+    Settled = false;
+    Velocity = v;
+  }
   const CVector3& GetForce() const { return Velocity; }
   const CVector3& GetVelocity() const { return Velocity; }
   const CVector3& GetPosition() const { return Position; }
@@ -85,8 +98,11 @@ class CBall {
     Shown = active;
     PendingView |= kViewActive;
   }
-  void SetState(BallState s) { State = s; }
-  void SetAlive() { State = BallState::Alive; }
+  void SetState(BallState s) {
+    Settled = false;
+    State = s;
+  }
+  void SetAlive() { SetState(BallState::Alive); }
   bool IsAlive() const { return State == BallState::Alive; }
   bool IsInPocket() const { return State == BallState::Pocket; }
   // Exact test: friction and the threshold produce exact zeros.
@@ -98,9 +114,15 @@ class CBall {
     std::memcpy(&bz, &Velocity.z, 8);
     return ((bx | by | bz) << 1) != 0;
   }
-  void SetLastTouchBall(int id) { LastTouchBall = id; }
+  void SetLastTouchBall(int id) {
+    Settled = false;
+    LastTouchBall = id;
+  }
   int GetLastTouchBall() const { return LastTouchBall; }
-  void RemoveLastTouchBall() { LastTouchBall = -1; }
+  void RemoveLastTouchBall() {
+    Settled = false;
+    LastTouchBall = -1;
+  }
   bool Equals(const CBall& other) const { return other.Id == Id; }
 
   // Per displayed frame: draws the ball ahead of its simulated position by the time since the
@@ -121,3 +143,45 @@ class CBall {
   bool shadowShown_ = true;
   bool highlightShown_ = true;
 };
+
+// The motion step is here so that the table's loop over its balls inlines it.
+namespace physics {
+// |v| < t, decided without the root when |v|^2 is clearly on one side of t^2: a relative margin
+// of 1e-12 is far beyond the rounding of either square, and the root is taken in between.
+inline bool BelowSpeed(const CVector3& v, double t) {
+  const double s = v.x * v.x + v.y * v.y + v.z * v.z;
+  if (t > 1e-150 && t < 1e150) {
+    const double tt = t * t;
+    if (s < tt * (1.0 - 1e-12)) return true;
+    if (s > tt * (1.0 + 1e-12)) return false;
+  }
+  return std::sqrt(s) < t;
+}
+}  // namespace physics
+
+inline void CBall::Step() {
+  if (State != BallState::Alive) HideShadowLight();
+  if (!IsMoving()) {
+    // The general path below for an exactly zero velocity, without the arithmetic: damping
+    // yields +0, which is under any threshold, and the move adds +0.
+    Velocity = CVector3::zero;
+    LastTouchBall = -1;
+    OldPosition = Position;
+    if (!HasTouch) Position = Position + CVector3::zero;
+    NewPosition = Position + CVector3::zero;
+    return;
+  }
+  Settled = false;
+  const double dt = Dt();
+  Velocity = Velocity - (Velocity * Friction) * dt;
+  if (physics::BelowSpeed(Velocity, ThresholdVelocity)) {
+    Velocity = CVector3::zero;
+    LastTouchBall = -1;
+  }
+  const CVector3 s = Velocity * dt;
+  OldPosition = Position;
+  // A ball the collision pass has just put on a rail contact point stays there for this step.
+  if (!HasTouch) Position = Position + s;
+  NewPosition = Position + s;
+}
+

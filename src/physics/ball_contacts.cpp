@@ -1,5 +1,7 @@
 #include "physics/ball_contacts.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -60,6 +62,121 @@ void ExchangeNormalParts(CBall& B, CBall& B2, const CVector3& N12, const CVector
   }
 }
 
+namespace {
+inline double Travel(const CBall& b) {
+  return std::fabs(b.NewPosition.x - b.Position.x) + std::fabs(b.NewPosition.y - b.Position.y) +
+         std::fabs(b.NewPosition.z - b.Position.z);
+}
+
+// The judgement of rows [c0, c1) (bit j of row c: balls c < j could meet, geometry only), four
+// pairs at a time where the processor has AVX2 and two at a time (SSE2, every x86-64) otherwise.
+// Only the rejection depends on it, never a result: both compute the same IEEE products and sums,
+// written as "not farther than the bound", so that a NaN anywhere keeps the pair. Rows without a
+// partner in play (ball c out of play, or resting with no later ball moving) are left empty.
+struct RowInput {
+  const double *xs, *ys, *ts;
+  int n;
+  std::uint64_t alive, moving;
+};
+using RowJudge = void (*)(const RowInput&, int c0, int c1, std::uint64_t* rows);
+
+inline std::uint64_t RowPartners(const RowInput& in, int c) {
+  const std::uint64_t cBit = std::uint64_t{1} << c;
+  if (!(in.alive & cBit) || c + 1 >= in.n) return 0;
+  return in.alive & ((in.moving & cBit) ? ~std::uint64_t{0} : in.moving) & (~std::uint64_t{0} << (c + 1));
+}
+
+void JudgeSse2(const RowInput& in, int c0, int c1, std::uint64_t* rows) {
+  for (int c = c0; c < c1; ++c) {
+    const std::uint64_t wanted = RowPartners(in, c);
+    std::uint64_t near = 0;
+    if (wanted) {
+      const double xc = in.xs[c], yc = in.ys[c], rc = 1.0 + in.ts[c] + kReach;
+      const __m128d vx = _mm_set1_pd(xc), vy = _mm_set1_pd(yc), vr = _mm_set1_pd(rc);
+      int j = (c + 1) & ~1;
+      for (; j + 1 < in.n; j += 2) {
+        const __m128d dx = _mm_sub_pd(_mm_load_pd(in.xs + j), vx);
+        const __m128d dy = _mm_sub_pd(_mm_load_pd(in.ys + j), vy);
+        const __m128d r = _mm_add_pd(vr, _mm_load_pd(in.ts + j));
+        const __m128d far = _mm_cmpgt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(r, r));
+        near |= static_cast<std::uint64_t>(~_mm_movemask_pd(far) & 3) << j;
+      }
+      if (j < in.n) {
+        const double dx = in.xs[j] - xc, dy = in.ys[j] - yc, r = rc + in.ts[j];
+        if (!(dx * dx + dy * dy > r * r)) near |= std::uint64_t{1} << j;
+      }
+    }
+    rows[c] = near & wanted;
+  }
+}
+
+__attribute__((target("avx2"))) void JudgeAvx2(const RowInput& in, int c0, int c1, std::uint64_t* rows) {
+  for (int c = c0; c < c1; ++c) {
+    const std::uint64_t wanted = RowPartners(in, c);
+    std::uint64_t near = 0;
+    if (wanted) {
+      const __m256d vx = _mm256_set1_pd(in.xs[c]), vy = _mm256_set1_pd(in.ys[c]);
+      const __m256d vr = _mm256_set1_pd(1.0 + in.ts[c] + kReach);
+      // Whole groups of four: the slots past the last ball are masked off by `wanted`.
+      for (int j = (c + 1) & ~3; j < in.n; j += 4) {
+        const __m256d dx = _mm256_sub_pd(_mm256_load_pd(in.xs + j), vx);
+        const __m256d dy = _mm256_sub_pd(_mm256_load_pd(in.ys + j), vy);
+        const __m256d r = _mm256_add_pd(vr, _mm256_load_pd(in.ts + j));
+        const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        const __m256d far = _mm256_cmp_pd(d2, _mm256_mul_pd(r, r), _CMP_GT_OQ);
+        near |= static_cast<std::uint64_t>(~_mm256_movemask_pd(far) & 15) << j;
+      }
+    }
+    rows[c] = near & wanted;
+  }
+}
+
+RowJudge Judge() {
+  static const RowJudge judge = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &JudgeAvx2 : &JudgeSse2;
+  }();
+  return judge;
+}
+}  // namespace
+
+// Written as "not farther than the bound", so that a NaN anywhere keeps the pair.
+bool BallBroadPhase::Near(int i, int j) const {
+  const double dx = x_[j] - x_[i], dy = y_[j] - y_[i], r = 1.0 + travel_[i] + kReach + travel_[j];
+  return !(dx * dx + dy * dy > r * r);
+}
+
+void BallBroadPhase::JudgeRow(int c) { Judge()({x_, y_, travel_, n_, alive_, moving_}, c, c + 1, rows_); }
+
+void BallBroadPhase::Load(const std::vector<CBall>& balls) {
+  n_ = static_cast<int>(std::min<std::size_t>(balls.size(), kMaxBalls));
+  std::uint64_t alive = 0, moving = 0;
+  for (int i = 0; i < n_; ++i) {
+    const CBall& b = balls[static_cast<std::size_t>(i)];
+    x_[i] = b.Position.x;
+    y_[i] = b.Position.y;
+    travel_[i] = Travel(b);
+    alive |= static_cast<std::uint64_t>(b.IsAlive()) << i;
+    moving |= static_cast<std::uint64_t>(b.IsMoving()) << i;
+  }
+  alive_ = alive;
+  moving_ = moving;
+  Judge()({x_, y_, travel_, n_, alive_, moving_}, 0, n_, rows_);
+}
+
+void BallBroadPhase::Update(const CBall& b) {
+  const int i = b.Id;
+  if (i < 0 || i >= n_) return;
+  const std::uint64_t bit = std::uint64_t{1} << i;
+  x_[i] = b.Position.x;
+  y_[i] = b.Position.y;
+  travel_[i] = Travel(b);
+  alive_ = b.IsAlive() ? (alive_ | bit) : (alive_ & ~bit);
+  moving_ = b.IsMoving() ? (moving_ | bit) : (moving_ & ~bit);
+  JudgeRow(i);
+  for (int k = 0; k < i; ++k) rows_[k] = Near(k, i) ? (rows_[k] | bit) : (rows_[k] & ~bit);
+}
+
 }  // namespace physics
 
 bool CPool::CheckBallTouchBall(const CBall& Ball1, const CBall& Ball2) const { return physics::BallsTouch(Ball1, Ball2); }
@@ -68,19 +185,29 @@ template <bool kFast>
 void CPool::BallContacts(int c) {
   CBall& B = BallList[static_cast<std::size_t>(c)];
   const int n = BallCount();
+  if (kFast) {
+    std::uint64_t candidates = broad_.Candidates(c, c + 1);
+    while (candidates) {
+      const int j = physics::PopLowest(candidates);
+      CBall& B2 = BallList[static_cast<std::size_t>(j)];
+      if (!physics::BallsTouch(B, B2)) continue;
+      const bool callsOut = c == 0 && FirstTouchId == -1 && Listener;
+      Contact(c, j);
+      // The listener may have changed any ball; a contact changes these two.
+      if (callsOut) {
+        broad_.Load(BallList);
+      } else {
+        broad_.Update(B);
+        broad_.Update(B2);
+      }
+      // B's travel has changed: the remaining partners are judged again.
+      candidates = broad_.Candidates(c, j + 1);
+    }
+    return;
+  }
   for (int j = c + 1; j < n; ++j) {
     CBall& B2 = BallList[static_cast<std::size_t>(j)];
     if (!(B.IsAlive() && B2.IsAlive())) continue;
-    if (kFast) {
-      // Two resting balls never approach each other.
-      if (!B.IsMoving() && !B2.IsMoving()) continue;
-      // A contact needs |d| < 1 + |d - dn|; the L1 norm bounds |d - dn| from above.
-      const double dx = B2.Position.x - B.Position.x, dy = B2.Position.y - B.Position.y, dz = B2.Position.z - B.Position.z;
-      const double ex = dx - (B2.NewPosition.x - B.NewPosition.x), ey = dy - (B2.NewPosition.y - B.NewPosition.y),
-                   ez = dz - (B2.NewPosition.z - B.NewPosition.z);
-      const double bound = 1.0 + std::fabs(ex) + std::fabs(ey) + std::fabs(ez) + physics::kReach;
-      if (dx * dx + dy * dy + dz * dz > bound * bound) continue;
-    }
     if (!physics::BallsTouch(B, B2)) continue;
     Contact(c, j);
   }

@@ -25,3 +25,44 @@ void ExchangeNormalParts(CBall& B, CBall& B2, const CVector3& N12, const CVector
                          const CVector3& V2, const SpinPush* spin);
 
 }  // namespace physics
+
+#include <cstdint>
+#include <vector>
+
+namespace physics {
+
+// The conservative broad phase of the ball contacts: start positions in flat arrays and, per ball,
+// a bound on its travel this step (the L1 norm of NewPosition - Position). A pair can only touch
+// when |d| < 1 + |d - dn| and |d - dn| <= travel1 + travel2, so a pair farther apart than that (plus
+// a margin far above rounding) is skipped; everything else goes to the exact test. Only balls in
+// play take part, and only pairs with a moving ball. Load judges every such pair at once; the pass
+// keeps the judgement current: after a contact changes a ball it calls Update (that ball's pairs
+// are judged again), after a call out that may change anything, Load.
+class BallBroadPhase {
+ public:
+  static constexpr int kMaxBalls = 64;
+
+  void Load(const std::vector<CBall>& balls);
+  void Update(const CBall& b);
+  // Balls j >= from (and > c) that might touch ball c this step, as bits.
+  std::uint64_t Candidates(int c, int from) const { return Partners(c, from) & rows_[c]; }
+
+ private:
+  // Balls j >= from in play that ball c (in play) could meet: two resting balls never approach.
+  std::uint64_t Partners(int c, int from) const {
+    const std::uint64_t cBit = std::uint64_t{1} << c;
+    if (!(alive_ & cBit) || from >= kMaxBalls) return 0;
+    const std::uint64_t partners = alive_ & ((moving_ & cBit) ? ~std::uint64_t{0} : moving_);
+    return partners & (~std::uint64_t{0} << from);
+  }
+  void JudgeRow(int c);
+  bool Near(int i, int j) const;
+  int n_ = 0;
+  std::uint64_t alive_ = 0, moving_ = 0;
+  std::uint64_t rows_[kMaxBalls] = {};  // bit j of row c (j > c): the pair may touch
+  alignas(32) double x_[kMaxBalls] = {};
+  alignas(32) double y_[kMaxBalls] = {};
+  alignas(32) double travel_[kMaxBalls] = {};
+};
+
+}  // namespace physics

@@ -7,83 +7,120 @@
 #include "physics/rail_contacts.h"
 
 template <bool kFast>
-void CPool::CollisionPass() {
+void CPool::CollisionPass(bool anyMoving) {
   const int n = BallCount();
-  if (kFast && !HasBallMoving()) {
+  if (kFast && !anyMoving) {
     // A table at rest: no ball can meet a rail or another ball, but a ball resting inside a
     // pocket radius is still captured.
     for (CBall& B : BallList) {
       B.HasTouch = false;
       if (!B.IsAlive()) continue;
-      const int h = physics::FindPocket(HoleList, geometry_.FindCell(B.Position), B.Position);
+      const physics::Cell* cell = geometry_.FindCell(B.Position);
+      if (cell && !cell->holes) continue;
+      const int h = physics::FindPocket(HoleList, cell, B.Position);
       if (h >= 0) CaptureBall(B, HoleList[static_cast<std::size_t>(h)]);
     }
     return;
   }
+  if (kFast) broad_.Load(BallList);
   for (int c = 0; c < n; ++c) {
     CBall& B = BallList[static_cast<std::size_t>(c)];
-    const CVector3 S = B.Position;
     B.HasTouch = false;
-    const physics::Cell* startCell = kFast ? geometry_.FindCell(S) : nullptr;
-
-    if (B.IsAlive()) {
-      const int h = physics::FindPocket(HoleList, startCell, S);
-      if (h >= 0) CaptureBall(B, HoleList[static_cast<std::size_t>(h)]);
+    if (!kFast) {
+      BallTurn<false>(c, nullptr, 0.0, true);
+      continue;
     }
-
-    // Rails. A ball at rest or out of play gets no response from them, so the fast pass skips it;
-    // a moving ball only tests what its cell lists, and only what is within its step's reach.
-    bool cushionTouched = false, cornerTouched = false;
-    CVector3 cushionPos, cushionVel, cornerPos, cornerVel, cornerAt;
-    const bool railsMatter = !kFast || (B.IsAlive() && B.Velocity != CVector3::zero);
-    if (railsMatter) {
-      const double travel = kFast ? (B.NewPosition - B.Position).magnitude() : 0.0;
-      const physics::Cell* cell = (kFast && travel <= physics::TableGeometry::kGridTravel) ? startCell : nullptr;
-      if (B.State != BallState::Pocket) {
-        CVector3 np, nv;
-        if (physics::FirstCushionContact<kFast>(geometry_, B, cell, travel, np, nv) >= 0 && B.IsAlive()) {
-          IsTouchCushion = true;
-          B.HasTouch = true;
-          if (B.Id != 0) TouchCushionBalls.insert(B.Id);
-          B.LastTouchBall = -1;
-          PlaySound(EPoolSound::Cushion, std::min(B.Velocity.magnitude() / 10.0, 1.0));
-          cushionPos = np;
-          cushionVel = nv;
-          cushionTouched = true;
-        }
-      }
-      CVector3 np, nv;
-      const int v = physics::FirstCornerContact<kFast>(geometry_, B, cell, travel, np, nv);
-      if (v >= 0 && B.IsAlive()) {
-        CornerTestRecords(B);
-        B.LastTouchBall = -1;
-        IsTouchCushion = true;
-        B.HasTouch = true;
-        PlaySound(EPoolSound::Cushion, std::min(B.Velocity.magnitude() / 20.0, 1.0));
-        cornerPos = np;
-        cornerVel = nv;
-        cornerAt = geometry_.vertices[static_cast<std::size_t>(v)].p;
-        cornerTouched = true;
+    // A ball out of play gets no response from rails or balls and is not captured again.
+    if (!B.IsAlive()) continue;
+    const physics::Cell* cell = geometry_.FindCell(B.Position);
+    if (!cell || cell->holes) {
+      if (physics::FindPocket(HoleList, cell, B.Position) >= 0) {
+        BallTurn<true>(c, cell, 0.0, false);
+        continue;
       }
     }
-
-    if (!kFast || B.IsAlive()) BallContacts<kFast>(c);
-
-    // Rail results replace the whole velocity; the nearer one to the corner's vertex wins a tie.
-    bool useCushion = cushionTouched, useCorner = cornerTouched;
-    if (cushionTouched && cornerTouched) {
-      useCushion = (cushionPos - cornerAt).magnitude() < (cornerPos - cornerAt).magnitude();
-      useCorner = !useCushion;
+    // Rails matter for a moving ball whose cell lists something within reach (a ball travelling
+    // farther than a cell allows, or outside the grid, gets the full scan).
+    bool rails = false;
+    double travelSq = 0.0;
+    if (B.Velocity != CVector3::zero) {
+      travelSq = (B.NewPosition - B.Position).sqrMagnitude();
+      constexpr double kCellTravelSq = physics::TableGeometry::kGridTravel * physics::TableGeometry::kGridTravel;
+      if (!(travelSq <= kCellTravelSq)) cell = nullptr;
+      rails = !cell || cell->segments || cell->vertices;
     }
-    if (useCushion) {
-      B.SetPosition(cushionPos);
-      B.Velocity = cushionVel;
-    } else if (useCorner) {
-      B.SetPosition(cornerPos);
-      B.Velocity = cornerVel;
-    }
+    if (rails || broad_.Candidates(c, c + 1)) BallTurn<true>(c, cell, travelSq, rails);
   }
 }
 
-template void CPool::CollisionPass<true>();
-template void CPool::CollisionPass<false>();
+// One ball's turn after its capture test: rails (when `rails`), later balls, the rail result. The
+// fast pass comes here only for a ball with something to do; `cell` and `travelSq` are its cell
+// (null: everything) and squared travel. The reference pass runs everything for every ball.
+template <bool kFast>
+void CPool::BallTurn(int c, const physics::Cell* cell, double travelSq, bool rails) {
+  CBall& B = BallList[static_cast<std::size_t>(c)];
+  if (B.IsAlive()) {
+    const int h = physics::FindPocket(HoleList, cell, B.Position);
+    if (h >= 0) {
+      CaptureBall(B, HoleList[static_cast<std::size_t>(h)]);
+      // The listener may have changed any ball; and a captured ball meets nothing more.
+      if (kFast) {
+        broad_.Load(BallList);
+        return;
+      }
+    }
+  }
+
+  bool cushionTouched = false, cornerTouched = false;
+  CVector3 cushionPos, cushionVel, cornerPos, cornerVel, cornerAt;
+  if (rails) {
+    if (B.State != BallState::Pocket) {
+      CVector3 np, nv;
+      if (physics::FirstCushionContact<kFast>(geometry_, B, cell, travelSq, np, nv) >= 0 && B.IsAlive()) {
+        IsTouchCushion = true;
+        B.HasTouch = true;
+        if (B.Id != 0) TouchCushionBalls.insert(B.Id);
+        B.LastTouchBall = -1;
+        PlaySound(EPoolSound::Cushion, std::min(B.Velocity.magnitude() / 10.0, 1.0));
+        cushionPos = np;
+        cushionVel = nv;
+        cushionTouched = true;
+      }
+    }
+    CVector3 np, nv;
+    const int v = physics::FirstCornerContact<kFast>(geometry_, B, cell, travelSq, np, nv);
+    if (v >= 0 && B.IsAlive()) {
+      CornerTestRecords(B);
+      B.LastTouchBall = -1;
+      IsTouchCushion = true;
+      B.HasTouch = true;
+      PlaySound(EPoolSound::Cushion, std::min(B.Velocity.magnitude() / 20.0, 1.0));
+      cornerPos = np;
+      cornerVel = nv;
+      cornerAt = geometry_.vertices[static_cast<std::size_t>(v)].p;
+      cornerTouched = true;
+    }
+  }
+
+  if (!kFast || B.IsAlive()) BallContacts<kFast>(c);
+
+  // Rail results replace the whole velocity; the nearer one to the corner's vertex wins a tie.
+  // (No broad-phase update: every pair with B has been judged in this or an earlier turn.)
+  bool useCushion = cushionTouched, useCorner = cornerTouched;
+  if (cushionTouched && cornerTouched) {
+    useCushion = (cushionPos - cornerAt).magnitude() < (cornerPos - cornerAt).magnitude();
+    useCorner = !useCushion;
+  }
+  if (useCushion) {
+    B.SetPosition(cushionPos);
+    B.Velocity = cushionVel;
+  } else if (useCorner) {
+    B.SetPosition(cornerPos);
+    B.Velocity = cornerVel;
+  }
+}
+
+template void CPool::CollisionPass<true>(bool);
+template void CPool::CollisionPass<false>(bool);
+template void CPool::BallTurn<true>(int, const physics::Cell*, double, bool);
+template void CPool::BallTurn<false>(int, const physics::Cell*, double, bool);

@@ -62,9 +62,17 @@ void CPool::Start() {
 
 void CPool::FixedUpdate() {
   if (CurrentDeltaTime != FIXED_STEP) SetCurrentDeltaTime(FIXED_STEP);
-  if (HasBallMoving() || ObjectPocket.HasBallInTransit(BallList) || PoolState != EPoolState::Moving) {
-    CollisionDetection();
-    physics::StepBalls(BallList);
+  // A settled table (every ball left as it was by the last step at rest) would not change in this
+  // step either: no ball moves, none is captured.
+  const bool settled = physics::AllSettled(BallList);
+  const bool anyMoving = !settled && HasBallMoving();
+  if (anyMoving || PoolState != EPoolState::Moving || ObjectPocket.HasBallInTransit(BallList)) {
+    // At rest the pass only captures, and only a ball in play inside a pocket radius, which the
+    // full pass then handles; otherwise one sweep clears the contact flags and steps the balls.
+    if (!settled && (anyMoving || !physics::StepRestingTable(BallList, geometry_, HoleList))) {
+      CollisionPass<true>(anyMoving);
+      physics::StepBalls(BallList);
+    }
     ++StepCount;
   } else {
     SetTableState(EPoolState::None);

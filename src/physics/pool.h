@@ -21,6 +21,7 @@
 
 #include "core/link.h"
 #include "physics/ball.h"
+#include "physics/ball_contacts.h"
 #include "physics/enums.h"
 #include "physics/pool_links.h"
 #include "physics/random.h"
@@ -85,10 +86,10 @@ class CPool : public physics::TableState {
 
   // --- collision pass ---
   // The pass with its early rejections (the one the fixed step runs).
-  void CollisionDetection() { CollisionPass<true>(); }
+  void CollisionDetection() { CollisionPass<true>(HasBallMoving()); }
   // The same pass testing every pocket, segment, vertex and pair: the reference the early
   // rejections must match bit for bit.
-  void CollisionDetectionReference() { CollisionPass<false>(); }
+  void CollisionDetectionReference() { CollisionPass<false>(true); }
   bool CheckBallTouchCushion(CBall& Ball, const CVector3& p1, const CVector3& p2, CVector3& NewPosition,
                              CVector3& NewVelocity);
   bool CheckBallTouchCorner(CBall& Ball, const CVector3& p, const CVector3& n1, const CVector3& n2,
@@ -184,8 +185,11 @@ class CPool : public physics::TableState {
   void StartReplay();
   void SyncViewsNow();
 
+  // `anyMoving`: some ball is moving (HasBallMoving), as the caller already knows.
   template <bool kFast>
-  void CollisionPass();
+  void CollisionPass(bool anyMoving);
+  template <bool kFast>
+  void BallTurn(int c, const physics::Cell* cell, double travelSq, bool rails);
   void CaptureBall(CBall& B, CHole& H);
   // What the corner test itself records for a ball in play that meets a corner.
   void CornerTestRecords(CBall& Ball);
@@ -194,6 +198,7 @@ class CPool : public physics::TableState {
   void Contact(int c, int j);
 
   physics::TableGeometry geometry_;
+  physics::BallBroadPhase broad_;  // scratch of the fast pass
   std::vector<IBallView*> ballViews_;
   bool hasBallViews_ = false;
   CSeededRandom defaultRandom_{0};

@@ -57,10 +57,11 @@ bool CornerContact(const CBall& Ball, const Vertex& vx, CVector3& NewPosition, C
 }
 
 template <bool kFast>
-int FirstCushionContact(const TableGeometry& g, const CBall& B, const Cell* cell, double travel, CVector3& NewPosition,
+int FirstCushionContact(const TableGeometry& g, const CBall& B, const Cell* cell, double travelSq, CVector3& NewPosition,
                         CVector3& NewVelocity) {
   const CVector3 P = B.Position;
-  const double reach = travel + kReach;
+  // (travel + kReach)^2 from above without the root: 2 sqrt(s) <= 2 max(1, s).
+  const double reachSq = travelSq + 2.0 * kReach * std::max(1.0, travelSq) + kReach * kReach;
   std::uint64_t segs = cell ? cell->segments : kAllSegments;
   while (segs) {
     const int i = PopLowest(segs);
@@ -71,7 +72,7 @@ int FirstCushionContact(const TableGeometry& g, const CBall& B, const Cell* cell
       const double sd = (P.x - seg.a.x) * seg.n.x + (P.y - seg.a.y) * seg.n.y;
       const double td = (P.x - seg.a.x) * seg.ux + (P.y - seg.a.y) * seg.uy;
       const double out = td < 0.0 ? -td : (td > seg.length ? td - seg.length : 0.0);
-      const bool nearLine = sd * sd + out * out <= reach * reach;
+      const bool nearLine = sd * sd + out * out <= reachSq;
       const bool behind = sd <= kReach && td >= -kReach && td <= seg.length + kReach;
       if (!nearLine && !behind) continue;
     }
@@ -81,19 +82,21 @@ int FirstCushionContact(const TableGeometry& g, const CBall& B, const Cell* cell
 }
 
 template <bool kFast>
-int FirstCornerContact(const TableGeometry& g, const CBall& B, const Cell* cell, double travel, CVector3& NewPosition,
+int FirstCornerContact(const TableGeometry& g, const CBall& B, const Cell* cell, double travelSq, CVector3& NewPosition,
                        CVector3& NewVelocity) {
   const CVector3 P = B.Position;
   std::uint64_t verts = cell ? cell->vertices : kAllVertices;
   if (kFast && g.lastVertexRepeatsFirst) verts &= ~(std::uint64_t{1} << 40);
-  // The corner test's point lies at most sqrt(0.5) from the vertex.
-  const double cornerReach = travel + 0.75 + kReach;
+  // The corner test's point lies at most sqrt(0.5) from the vertex. (travel + a)^2 from above
+  // without the root: 2 sqrt(s) <= 1 + s.
+  const double a = 0.75 + kReach;
+  const double cornerReachSq = travelSq + a * (1.0 + travelSq) + a * a;
   while (verts) {
     const int i = PopLowest(verts);
     const Vertex& vx = g.vertices[static_cast<std::size_t>(i)];
     if (kFast) {
       const double dx = P.x - vx.p.x, dy = P.y - vx.p.y;
-      if (dx * dx + dy * dy > cornerReach * cornerReach) continue;
+      if (dx * dx + dy * dy > cornerReachSq) continue;
     }
     // Only where the centre lies beyond the vertex, outside the wedge of its two segments.
     if (CVector3::Angle(vx.toPrev, P - vx.p) + CVector3::Angle(vx.toNext, P - vx.p) > 180.0 &&

@@ -15,12 +15,13 @@ bool CushionContact(const CBall& Ball, const Segment& s, CVector3& NewPosition, 
 bool CornerContact(const CBall& Ball, const Vertex& v, CVector3& NewPosition, CVector3& NewVelocity);
 
 // The scans stop at the first contact; they return its segment or vertex index, or -1. With kFast
-// they test only what `cell` lists (all when null) and only what lies within the step's `travel`.
+// they test only what `cell` lists (all when null) and only what lies within the step's travel,
+// given as its square `travelSq` (|NewPosition - Position|^2).
 template <bool kFast>
-int FirstCushionContact(const TableGeometry& g, const CBall& B, const Cell* cell, double travel, CVector3& NewPosition,
+int FirstCushionContact(const TableGeometry& g, const CBall& B, const Cell* cell, double travelSq, CVector3& NewPosition,
                         CVector3& NewVelocity);
 template <bool kFast>
-int FirstCornerContact(const TableGeometry& g, const CBall& B, const Cell* cell, double travel, CVector3& NewPosition,
+int FirstCornerContact(const TableGeometry& g, const CBall& B, const Cell* cell, double travelSq, CVector3& NewPosition,
                        CVector3& NewVelocity);
 
 }  // namespace physics

@@ -39,11 +39,11 @@ void TableGeometry::Build(const std::array<CVector3, kEdgeCount>& PointList, con
   // kGridTravel, or could lie behind that line within its extent (the backward test); a vertex
   // when the ball could come within reach of its circle; a pocket when the ball centre could be
   // inside its radius. Every bound is widened, never narrowed.
-  grid.assign(static_cast<std::size_t>(kGridW * kGridH), Cell{});
+  std::vector<Cell> full(static_cast<std::size_t>(kGridW * kGridH), Cell{});
   const double half = kGridCell * 0.5, halfDiag = kGridCell * 0.7071067811865476 + kReach;
   for (int gy = 0; gy < kGridH; ++gy) {
     for (int gx = 0; gx < kGridW; ++gx) {
-      Cell& cell = grid[static_cast<std::size_t>(gy * kGridW + gx)];
+      Cell& cell = full[static_cast<std::size_t>(gy * kGridW + gx)];
       const double x0 = kGridX0 + gx * kGridCell, y0 = kGridY0 + gy * kGridCell;
       const geometry_checks::Vec centre{x0 + half, y0 + half};
       for (int i = 0; i < kEdgeCount - 1; ++i) {
@@ -78,6 +78,15 @@ void TableGeometry::Build(const std::array<CVector3, kEdgeCount>& PointList, con
       }
     }
   }
+  cells.assign(1, Cell{});
+  grid.assign(full.size(), 0);
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    const Cell& c = full[i];
+    std::size_t k = 0;
+    while (k < cells.size() && !(cells[k].segments == c.segments && cells[k].vertices == c.vertices && cells[k].holes == c.holes)) ++k;
+    if (k == cells.size()) cells.push_back(c);
+    grid[i] = static_cast<std::uint16_t>(k);
+  }
 }
 
 }  // namespace physics
@@ -98,4 +107,6 @@ void CPool::BuildDerivedGeometry() {
         CVector3(geometry_checks::Round2(static_cast<float>(e.x)), geometry_checks::Round2(static_cast<float>(e.y)), 0.0);
   }
   geometry_.Build(PointList, HoleList);
+  // A ball found outside every pocket may lie inside one of the new ones.
+  for (CBall& b : BallList) b.Settled = false;
 }

@@ -3,6 +3,7 @@
 // that tells a ball which rails and pockets it could possibly reach.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -55,7 +56,10 @@ struct TableGeometry {
 
   std::array<Segment, kEdgeCount - 1> segments{};
   std::array<Vertex, kEdgeCount> vertices{};
-  std::vector<Cell> grid;
+  // The grid holds an index into the distinct cells (0 is the empty cell, everywhere well inside
+  // the cushions), so that the per-ball lookup reads two bytes from a table that stays in cache.
+  std::vector<Cell> cells;
+  std::vector<std::uint16_t> grid;
   // Vertex 40 on vertex 0 is the same test with the same neighbours.
   bool lastVertexRepeatsFirst = false;
 
@@ -65,7 +69,7 @@ struct TableGeometry {
   const Cell* FindCell(const CVector3& p) const {
     const double fx = (p.x - kGridX0) / kGridCell, fy = (p.y - kGridY0) / kGridCell;
     if (!(fx >= 0.0 && fx < kGridW && fy >= 0.0 && fy < kGridH)) return nullptr;
-    return &grid[static_cast<std::size_t>(static_cast<int>(fy) * kGridW + static_cast<int>(fx))];
+    return &cells[grid[static_cast<std::size_t>(static_cast<int>(fy) * kGridW + static_cast<int>(fx))]];
   }
 };
 

@@ -55,12 +55,12 @@ void PocketController::FixedUpdate(std::vector<CBall>& balls, IPoolSound* Sound)
           // Off the rim of the cup: back onto it with half the reflected speed. The rest of the
           // tray waits for the next step.
           b.SetPosition(C + (P - C).normalized() * (R - 0.5 - 1e-05));
-          b.Velocity = CVector3(CVector2::Reflect(CVector2(v), CVector2((C - P).normalized())) * 0.5);
+          b.SetVelocity(CVector3(CVector2::Reflect(CVector2(v), CVector2((C - P).normalized())) * 0.5));
           return;
         }
         if (P.z < Depth && ((d < R - 0.5 && v.magnitude() < 1.0) || d > R)) {
           b.SetPosition(CVector3(P.x, P.y, Depth));
-          b.State = BallState::HoleFall;
+          b.SetState(BallState::HoleFall);
           if (Sound) Sound->PlayOneShot(EPoolSound::Pocket, 1.0);
         }
         break;
@@ -69,7 +69,7 @@ void PocketController::FixedUpdate(std::vector<CBall>& balls, IPoolSound* Sound)
         if ((P.x > -10.0 && P.x < 10.0 && P.y > -6.0 && P.y < 3.0) || std::fabs(P.x) > 25.0 || std::fabs(P.y) > 25.0) {
           b.Reset();
           b.HideShadowLight();
-          b.State = BallState::Pocket;
+          b.SetState(BallState::Pocket);
           b.SetPosition(CVector3(EntryX, EntryY, Depth));
         } else {
           b.AddForce(-C.normalized() * 0.5);
@@ -77,24 +77,24 @@ void PocketController::FixedUpdate(std::vector<CBall>& balls, IPoolSound* Sound)
         break;
       case BallState::Pocket:
         if (P.x > ColumnX) {
-          b.Velocity = CVector3::zero;
+          b.SetVelocity(CVector3::zero);
           b.SetPosition(CVector3(ColumnX, P.y, P.z));
         }
         if (P.x < ColumnX) {
           if (BallList.size() < 15) {
-            b.Velocity = CVector3(TravelSpeed, 0.0, 0.0);
+            b.SetVelocity(CVector3(TravelSpeed, 0.0, 0.0));
           } else if (P.x < OverflowStopX) {
-            b.Velocity = CVector3::zero;
+            b.SetVelocity(CVector3::zero);
             b.SetPosition(CVector3(OverflowStopX, P.y, P.z));
           }
         }
         if (P.x == ColumnX) {
           const double target = static_cast<double>(k) + SlotOffset;
           if (P.y < target) {
-            b.Velocity = CVector3::zero;
+            b.SetVelocity(CVector3::zero);
             b.SetPosition(CVector3(P.x, target, P.z));
           } else if (P.y > target) {
-            b.Velocity = CVector3(0.0, -TravelSpeed, 0.0);
+            b.SetVelocity(CVector3(0.0, -TravelSpeed, 0.0));
           }
         }
         break;

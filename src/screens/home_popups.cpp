@@ -20,6 +20,9 @@ namespace {
 
 constexpr float kInvitationSeconds = 10;
 constexpr const char* kTextNotHere = "This service is not available on this device.";
+constexpr const char* kTextNoStore = "The store is not available right now. Please try again later.";
+constexpr const char* kTextNoVideo = "No video is available right now. Please try again later.";
+constexpr const char* kTextNoSocial = "Inviting friends needs the social network, which is not available here.";
 
 popups::PopupLayout Small(host::Vec2 size = {600, 340}) {
   popups::PopupLayout l;
@@ -66,16 +69,17 @@ void DisconnectFB() {
   if (IPlatformActions::Instance) IPlatformActions::Instance->DisconnectFB();
 }
 void XemVideo() {
-  if (IPlatformActions::Instance) IPlatformActions::Instance->XemVideo();
-  else NotHere("Video");
+  // A press always answers: without a video to show, the player is told so.
+  if (!IPlatformActions::Instance || !IPlatformActions::Instance->XemVideo())
+    NetLinks::ShowPopupOk(kTextNoVideo, "Video");
 }
 void Purchase(int Pack) {
-  if (IPlatformActions::Instance) IPlatformActions::Instance->Purchase(Pack);
-  else NotHere("Store");
+  if (!IPlatformActions::Instance || !IPlatformActions::Instance->Purchase(Pack))
+    NetLinks::ShowPopupOk(kTextNoStore, "Gold");
 }
 void InviteFBFriends() {
-  if (IPlatformActions::Instance) IPlatformActions::Instance->InviteFBFriends();
-  else NotHere("Invite");
+  if (!IPlatformActions::Instance || !IPlatformActions::Instance->InviteFBFriends())
+    NetLinks::ShowPopupOk(kTextNoSocial, "Invite");
 }
 void Fanpage() {
   if (IPlatformActions::Instance) IPlatformActions::Instance->Fanpage();
@@ -524,6 +528,7 @@ void PopupChangeAvatarController::OnSelectAvatar(const std::string& ButtonName) 
   char* end = nullptr;
   long n = std::strtol(ButtonName.c_str(), &end, 10);
   if (end == ButtonName.c_str() || *end != 0 || n < 1 || n > 10) return;
+  PlayButton();
   SelectId = static_cast<int>(n - 1);
   host::Vec2 pos = MarkerPosition(SelectId);
   if (Select) Select->Position = {pos.x, pos.y, 0};

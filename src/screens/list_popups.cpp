@@ -346,24 +346,24 @@ void BuildFriendRow(host::Object& row, bool search) {
   MakePicture(row, "Bg1", "UI/panel_small", {0, 0}, {960, 68}, {0.82f, 0.88f, 1, 1});
   MakePicture(row, "Bg2", "UI/panel_small", {0, 0}, {960, 68}, {0.66f, 0.74f, 0.9f, 1});
   MakeLabel(row, "STT", "", {-450, 0}, 24, colors::Gold, host::Align::Left, 50);
-  PlayerInfoController& card = MakePlayerCard(row, "PlayerInfo", {-150, 0}, ECardStyle::Compact, 500);
   host::Object* r = &row;
-  card.GetObject().HitArea = host::Rect{-250, -32, 500, 64};
-  card.GetObject().AddButton([r] {
-    if (auto* c = RowOf<FriendItemController>(r)) c->OnButtonUserInfo();
-  });
   if (search) {
     MakeButton(row, "Follow", "Follow", {390, 0}, {160, 54}, "UI/button_green", [r] {
       if (auto* c = RowOf<FriendItemController>(r)) c->OnButtonFollow();
     }, 22);
-    return;
+  } else {
+    MakeButton(row, "Challenge", "Challenge", {220, 0}, {160, 54}, "UI/button_yellow", [r] {
+      if (auto* c = RowOf<FriendItemController>(r)) c->OnButtonChallenge();
+    }, 22);
+    MakeButton(row, "Unfollow", "Unfollow", {390, 0}, {160, 54}, "UI/button_grey", [r] {
+      if (auto* c = RowOf<FriendItemController>(r)) c->OnButtonUnfollow();
+    }, 22);
   }
-  MakeButton(row, "Challenge", "Challenge", {220, 0}, {160, 54}, "UI/button_yellow", [r] {
-    if (auto* c = RowOf<FriendItemController>(r)) c->OnButtonChallenge();
-  }, 22);
-  MakeButton(row, "Unfollow", "Unfollow", {390, 0}, {160, 54}, "UI/button_grey", [r] {
-    if (auto* c = RowOf<FriendItemController>(r)) c->OnButtonUnfollow();
-  }, 22);
+  PlayerInfoController& card = MakePlayerCard(row, "PlayerInfo", {-150, 0}, ECardStyle::Compact, 500);
+  card.GetObject().HitArea = host::Rect{-250, -32, 500, 64};
+  card.GetObject().AddButton([r] {
+    if (auto* c = RowOf<FriendItemController>(r)) c->OnButtonUserInfo();
+  });
 }
 
 }  // namespace

@@ -14,11 +14,12 @@ class IPlatformActions {
  public:
   virtual void ConnectFB() = 0;
   virtual void DisconnectFB() = 0;
-  // Rewarded video; the reward arrives from the server.
-  virtual void XemVideo() = 0;
-  // Store purchase of gold pack 1-5.
-  virtual void Purchase(int Pack) = 0;
-  virtual void InviteFBFriends() = 0;
+  // Rewarded video; the reward arrives from the server. False: no video can be shown now.
+  virtual bool XemVideo() = 0;
+  // Store purchase of gold pack 1-5. False: the store cannot sell now.
+  virtual bool Purchase(int Pack) = 0;
+  // False: there is no social network to invite from.
+  virtual bool InviteFBFriends() = 0;
   virtual void Fanpage() = 0;
   virtual void Privacy() = 0;
   // The push service learns the signed-in account (its id as a decimal string).

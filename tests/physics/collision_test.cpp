@@ -176,7 +176,8 @@ TEST(Capture, BallInsideAPocketRadiusFallsEvenAtRest) {
 bool SameBits(const CVector3& a, const CVector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void ExpectSameState(const CPool& a, const CPool& b, const std::string& where) {
-  for (int i = 0; i < 16; ++i) {
+  ASSERT_EQ(a.BallCount(), b.BallCount()) << where;
+  for (std::size_t i = 0; i < a.BallList.size(); ++i) {
     const CBall &x = a.BallList[i], &y = b.BallList[i];
     ASSERT_TRUE(SameBits(x.Position, y.Position) && SameBits(x.Velocity, y.Velocity) && SameBits(x.NewPosition, y.NewPosition) &&
                 x.State == y.State && x.LastTouchBall == y.LastTouchBall && x.HasTouch == y.HasTouch)
@@ -239,6 +240,53 @@ TEST(Rejections, WholeShotsMatchTheReferenceStepByStep) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// Bench tables: many balls close together, so that the broad phase keeps and drops many pairs and
+// contacts change a ball's travel in the middle of the pass.
+TEST(Rejections, CrowdedTablesOfManyBallsMatchTheReference) {
+  for (int balls : {32, 64}) {
+    CSeededRandom rng(static_cast<std::uint64_t>(balls));
+    CPool fast(ShippedLayout(), balls), ref(ShippedLayout(), balls);
+    ASSERT_EQ(fast.BallCount(), balls);
+    const int cols = balls / 4;
+    for (int i = 0; i < balls; ++i) {
+      const double angle = rng.Range(0, 3600) * 3.141592653589793 / 1800.0, speed = rng.Range(0, 6001) / 100.0;
+      Place(fast, i, -12.0 + 24.0 * (i % cols) / cols, -4.0 + 1.1 * (i / cols),
+            CVector3(std::cos(angle) * speed, std::sin(angle) * speed, 0));
+    }
+    ref.CopyStateFrom(fast);
+    for (int step = 0; step < 600 && fast.HasBallMoving(); ++step) {
+      fast.CollisionDetection();
+      ref.CollisionDetectionReference();
+      for (CBall& b : fast.BallList) b.Step();
+      for (CBall& b : ref.BallList) b.Step();
+      fast.TrayFixedUpdate();
+      ref.TrayFixedUpdate();
+      ExpectSameState(fast, ref, std::to_string(balls) + " balls, step " + std::to_string(step));
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_TRUE(fast.IsTouchBall);
+  }
+}
+
+// A table at rest skips its steps once every ball has settled; anything done to a ball through
+// its methods or the table is still seen at the next step.
+TEST(Rejections, ASettledTableStillSeesWhatIsDoneToItsBalls) {
+  Table t;
+  t.pool.SetTableState(EPoolState::CueRotate);
+  Place(t.pool, 2, 0, -1.47);
+  Place(t.pool, 5, 3, -1.47);
+  for (int i = 0; i < 3; ++i) t.pool.Tick();
+  ASSERT_TRUE(t.ball(2).Settled && t.ball(5).Settled);
+  const CHole& h = t.pool.HoleList[4];
+  t.pool.SetBallPosition(2, CVector3(h.Position.x, h.Position.y, 0));
+  t.pool.Tick();
+  EXPECT_FALSE(t.ball(2).IsAlive());
+  EXPECT_TRUE(t.pool.CheckBallFall(2));
+  t.ball(5).SetVelocity(CVector3(1, 0, 0));
+  t.pool.Tick();
+  EXPECT_GT(t.ball(5).Position.x, 3.0);
 }
 
 }  // namespace

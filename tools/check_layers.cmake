@@ -23,9 +23,9 @@ set(allowed_receipts receipts core)
 set(allowed_platform platform receipts net model physics host core)
 set(allowed_match match screens rules controls bot online popups net wire model physics host art core)
 set(allowed_referee referee rules bot physics wire core)
-# The game server links the wire format, the referee (rules, bot, physics) and its own code only:
-# no display, audio or engine.
-set(allowed_server server referee rules bot physics wire core)
+# The game server links the wire format, the referee (rules, bot, physics), the store receipts and
+# its own code only: no display, audio or engine.
+set(allowed_server server referee rules bot physics receipts wire core)
 set(allowed_app app match screens rules platform popups online net controls bot model physics host art core)
 
 file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SRC}" "${SRC}/*")

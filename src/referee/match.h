@@ -114,9 +114,18 @@ class CMatch {
   bool InGame() const { return stage_ == EStage::Playing || stage_ == EStage::Judging; }
   const CMatchStats& Stats() const { return stats_; }
   const rules::CShotTable& Table() const { return table_; }
-  // Spectators (watching clients) would be added here: they get the relayed messages but never
-  // a seat. Nothing fills the list yet.
+  // Spectators: they get every message the table sends to all, never a seat, and what they send
+  // is refused (spectators.cpp).
   std::vector<int> Viewers;
+  static constexpr int MAX_VIEWERS = 255;  // the lobby counts them in one byte
+  // The client watches: the join answer, the seats, its own spectator join and, while a game runs,
+  // the running table (MT_GAME_DATA). False for a seated client, one already watching, or a full
+  // gallery.
+  bool Watch(const CPlayerInfo& Viewer, double Now);
+  // The spectator goes (quit or dropped): it is told, and nothing more reaches it.
+  void StopWatching(int ClientId);
+  bool IsViewer(int ClientId) const;
+  int CountViewer() const { return static_cast<int>(Viewers.size()); }
 
   // Seats a player: the join answer and the seat messages go out. -1 when the table is full.
   int Seat(const CPlayerInfo& Player, double Now);

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "receipts/receipt.h"
+
 namespace rackmoor::server {
 
 namespace {
@@ -62,6 +64,12 @@ const QuestConfig* GameConfig::FindQuest(std::string_view Id) const {
     if (q.Id == Id) return &q;
   return nullptr;
 }
+const PackConfig* RewardConfig::FindPack(std::string_view ProductId) const {
+  for (const auto& p : Packs)
+    if (p.ProductId == ProductId) return &p;
+  return nullptr;
+}
+
 const ChannelConfig* GameConfig::FindChannel(int Id) const {
   for (const auto& c : Channels)
     if (c.Id == Id) return &c;
@@ -197,6 +205,61 @@ std::optional<GameConfig> ParseConfig(const std::string& Text, std::string& Erro
       return std::nullopt;
     }
     c.Net.SendQueueBytes = static_cast<std::size_t>(sendQueue);
+  }
+  if (j.contains("rewards")) {
+    const json& w = j["rewards"];
+    const std::string at = "rewards.";
+    if (!w.is_object()) {
+      Error = "rewards: must be an object";
+      return std::nullopt;
+    }
+    if (!r.Get(w, "video_gold", c.Rewards.VideoGold, at) ||
+        !r.Get(w, "video_claims_per_day", c.Rewards.VideoClaimsPerDay, at) ||
+        !r.Get(w, "video_interval_seconds", c.Rewards.VideoIntervalSeconds, at))
+      return std::nullopt;
+    if (w.contains("store_keys")) {
+      const json& keys = w["store_keys"];
+      if (!keys.is_array()) {
+        Error = "rewards.store_keys: must be a list of 64-hex-digit public keys";
+        return std::nullopt;
+      }
+      c.Rewards.StoreKeys.clear();
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i].is_string() || !receipts::ParsePublicKeyHex(keys[i].get<std::string>())) {
+          Error = "rewards.store_keys[" + std::to_string(i) + "]: not a 64-hex-digit public key";
+          return std::nullopt;
+        }
+        c.Rewards.StoreKeys.push_back(keys[i].get<std::string>());
+      }
+    }
+    if (w.contains("packs")) {
+      const json& packs = w["packs"];
+      if (!packs.is_array()) {
+        Error = "rewards.packs: must be a list";
+        return std::nullopt;
+      }
+      c.Rewards.Packs.clear();
+      for (std::size_t i = 0; i < packs.size(); ++i) {
+        const std::string where = "rewards.packs[" + std::to_string(i) + "].";
+        PackConfig p;
+        if (!packs[i].is_object()) {
+          Error = where + ": must be an object";
+          return std::nullopt;
+        }
+        if (!r.Get(packs[i], "product_id", p.ProductId, where) || !r.Get(packs[i], "gold", p.Gold, where))
+          return std::nullopt;
+        if (p.ProductId.empty() || !(p.Gold > 0 && p.Gold <= 1e9)) {
+          Error = where + ": a product id and a gold amount in (0, 1e9]";
+          return std::nullopt;
+        }
+        c.Rewards.Packs.push_back(std::move(p));
+      }
+    }
+    if (!(c.Rewards.VideoGold > 0 && c.Rewards.VideoGold <= 1e6) || c.Rewards.VideoClaimsPerDay < 0 ||
+        c.Rewards.VideoClaimsPerDay > 1000 || c.Rewards.VideoIntervalSeconds < 0) {
+      Error = "rewards: video_gold, video_claims_per_day or video_interval_seconds out of range";
+      return std::nullopt;
+    }
   }
   if (c.FreeGoldIntervalSeconds < 1 || c.FreeGoldAmount < 0 || c.StartingGold < 0 || c.MaxFriends < 0) {
     Error = "free_gold, starting_gold or max_friends out of range";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rackmoor::server {
@@ -62,6 +63,28 @@ struct Limits {
   int FailedLoginsBeforeClose = 5;
 };
 
+// A gold pack of the store and the gold its receipt pays.
+struct PackConfig {
+  std::string ProductId;
+  double Gold = 0;
+};
+
+// Rewarded video and gold packs (server/rewards.h).
+struct RewardConfig {
+  double VideoGold = 250;
+  int VideoClaimsPerDay = 10;
+  int VideoIntervalSeconds = 60;
+  // Ed25519 public keys (64 hex digits) of the stores whose receipts are trusted. None by default:
+  // no receipt verifies until an operator names its store.
+  std::vector<std::string> StoreKeys;
+  std::vector<PackConfig> Packs{{"pinwell.game.rackmoor.iap1", 20000},
+                                {"pinwell.game.rackmoor.iap2", 40000},
+                                {"pinwell.game.rackmoor.iap3", 100000},
+                                {"pinwell.game.rackmoor.iap4", 200000},
+                                {"pinwell.game.rackmoor.iap5", 400000}};
+  const PackConfig* FindPack(std::string_view ProductId) const;
+};
+
 struct GameConfig {
   double StartingGold = 5000;
   int StartCue = 1;
@@ -78,6 +101,7 @@ struct GameConfig {
   std::vector<TitleConfig> Titles;
   std::vector<int> LevelExp;  // level L starts above LevelExp[L-1]
   Limits Net;
+  RewardConfig Rewards;
 
   const CueConfig* FindCue(int Id) const;
   const TableConfig* FindTable(int Id) const;

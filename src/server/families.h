@@ -9,6 +9,7 @@ class DispatchTable;
 void RegisterAccountHandlers(DispatchTable& Table);  // sign-in, registration, rename, avatar
 void RegisterLobbyHandlers(DispatchTable& Table);    // channels, tables, featured tables, invitations
 void RegisterProfileHandlers(DispatchTable& Table);  // profiles, friends, search, ranking, history
-void RegisterEconomyHandlers(DispatchTable& Table);  // shop, gold, free gold, quests, mail
+void RegisterEconomyHandlers(DispatchTable& Table);  // shop, free gold, quests, mail
+void RegisterRewardHandlers(DispatchTable& Table);   // gold claims, store receipts
 
 }  // namespace rackmoor::server

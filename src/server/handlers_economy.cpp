@@ -2,8 +2,8 @@
 
 // Economy family: cue and table shop, gold, free gold, quests and mail. Gold moves only through
 // StoreTx::ChangeGold (one ledger row per change, never below zero); purchases and claims carry an
-// idempotency key, so a repeated request never charges or pays twice. A client's own gold claim
-// (MT_UPDATE_GOLD) credits nothing: verified rewards come from the platform services.
+// idempotency key, so a repeated request never charges or pays twice. A client's gold claim
+// (MT_UPDATE_GOLD) is the rewards family's (handlers_rewards.cpp): it pays only what it verifies.
 #include "server/dispatch.h"
 #include "server/economy.h"
 #include "server/families.h"
@@ -211,26 +211,6 @@ void SelectTable(Request& R) { Select(R, ItemKind::Table); }
 
 // ---- Gold ----
 
-// A client cannot credit itself: the claimed amount is ignored and the answer carries the stored gold
-// with nothing added.
-void UpdateGold(Request& R) {
-  const double claimed = R.Packet.ReadDouble();
-  const AccountId id = R.From.AccountOf();
-  LogDebug("gold claim of " + std::to_string(claimed) + " by account " + std::to_string(id) + " not credited");
-  R.From.Run<double>(
-      [id](StoreTx& tx) {
-        const auto a = tx.AccountById(id);
-        return a ? a->Gold : 0.0;
-      },
-      [](Session& S, std::optional<double> gold) {
-        if (!gold) return;
-        CPacket p(MT_UPDATE_GOLD);
-        p.WriteDouble(0);
-        p.WriteDouble(*gold);
-        S.Send(p);
-      });
-}
-
 struct FreeGold {
   bool Given = false;
   double Gold = 0;
@@ -428,7 +408,6 @@ void RegisterEconomyHandlers(DispatchTable& T) {
   T.Add(MT_BIA_BUY_TABLE, {BuyTable, Access::SignedIn, 4, "MT_BIA_BUY_TABLE"});
   T.Add(MT_BIA_SELECT_CUE, {SelectCue, Access::SignedIn, 4, "MT_BIA_SELECT_CUE"});
   T.Add(MT_BIA_SELECT_TABLE, {SelectTable, Access::SignedIn, 4, "MT_BIA_SELECT_TABLE"});
-  T.Add(MT_UPDATE_GOLD, {UpdateGold, Access::SignedIn, 8, "MT_UPDATE_GOLD"});
   T.Add(MT_FREE_XU, {FreeGoldRequest, Access::SignedIn, 0, "MT_FREE_XU"});
   T.Add(MT_QUEST_LIST, {QuestList, Access::SignedIn, 0, "MT_QUEST_LIST"});
   T.Add(MT_DO_QUEST, {DoQuest, Access::SignedIn, MAX_USERNAME_LENGTH, "MT_DO_QUEST"});

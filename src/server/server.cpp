@@ -1,5 +1,7 @@
 #include "server/server.h"
 
+#include "server/rewards.h"
+
 #include <chrono>
 #include <stdexcept>
 
@@ -48,8 +50,9 @@ Server::Server(ServerOptions Options)
       Signals(Loop) {
   if (!InitCrypto()) throw std::runtime_error("libsodium cannot start (no random source)");
   Db = OpenStore(Opt.Store);
-  Svc = std::unique_ptr<Services>(new Services{*Db, Opt.Config, Online, Stats, Social, &NoTables, {}, UnixNow});
+  Svc = std::unique_ptr<Services>(new Services{*Db, Opt.Config, Online, Stats, Social, &NoTables, {}, UnixNow, nullptr});
   Svc->NextClientId = 1;
+  Svc->Rewards = std::make_shared<RewardDesk>(Opt.Config.Rewards);
   RegisterAllFamilies(Handlers);
 }
 

@@ -16,6 +16,8 @@
 
 namespace rackmoor::server {
 
+class RewardDesk;
+
 class Session;
 
 // The signed-in sessions by account, for presence, invitations and one session per account.
@@ -108,6 +110,8 @@ struct Services {
   std::atomic<int> NextClientId{1};
   // Unix seconds; tests move it.
   std::function<std::int64_t()> Clock;
+  // What gold claims may credit (handlers_rewards.cpp); shared by every connection.
+  std::shared_ptr<RewardDesk> Rewards;
 };
 
 }  // namespace rackmoor::server

@@ -89,9 +89,11 @@ TEST_F(EconomyTest, ShopListsOwnershipAndOnlyOwnedItemsCanBeSelected) {
   EXPECT_EQ(flags[3], std::make_pair(0, 0));
 }
 
+// A claim the server cannot verify (the rewarded video's own amount is the rewards family's: see
+// rewards_test.cpp).
 TEST_F(EconomyTest, ClientGoldClaimsCreditNothing) {
   auto c = SignedInClient();
-  for (double claim : {250.0, 1e12, -5000.0, std::numeric_limits<double>::quiet_NaN()}) {
+  for (double claim : {20000.0, 1e12, -5000.0, std::numeric_limits<double>::quiet_NaN()}) {
     CPacket p(MT_UPDATE_GOLD);
     p.WriteDouble(claim);
     ASSERT_TRUE(c->Send(p));

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bot/search.h"
+#include "host/file_util.h"
 #include "physics/geometry_checks.h"
 #include "physics/headless_links.h"
 #include "physics/pool.h"
@@ -104,8 +105,9 @@ bool ParseInt(std::string_view s, long long min, long long max, long long& out) 
 std::string ParseArgs(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
+    // The next word is a value only if it is not itself an option ("--shot --seed 3" lacks a file).
     auto value = [&](std::string_view& v) {
-      if (i + 1 >= argc) return false;
+      if (i + 1 >= argc || std::string_view(argv[i + 1]).rfind("--", 0) == 0) return false;
       v = argv[++i];
       return true;
     };
@@ -197,9 +199,12 @@ void PlaceInTray(CPool& pool, int id) {
 }
 
 std::string SetUpFromFile(CPool& pool, const std::string& path, CVector3& force) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return "cannot open recorded-shot file \"" + path + "\"";
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // A recorded shot is a few hundred bytes; a directory, a device or a pipe is refused unread.
+  std::string text, error;
+  const host::ReadResult read = host::ReadRegularFile(path, 64 * 1024, text, error);
+  if (read == host::ReadResult::Missing) return "cannot open recorded-shot file \"" + path + "\": no such file";
+  if (read != host::ReadResult::Ok) return "cannot read recorded-shot file \"" + path + "\": " + error;
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
   const RecordedShotResult r = ParseRecordedShot(bytes, ERecordCheck::Strict);
   if (!r.Ok) return path + ": " + r.Error;
   std::array<geometry_checks::Vec, 41> pts{};

@@ -46,7 +46,9 @@ ArgParser::Result ArgParser::Parse(int argc, const char* const* argv) {
     }
     std::string_view value = inlineValue;
     if (!hasInline) {
-      if (i + 1 >= argc) {
+      // The next word is never an option taken as this one's value ("--screenshot --headless"
+      // would write a file named --headless); "--name=--x" still says it on purpose.
+      if (i + 1 >= argc || !argv[i + 1] || std::string_view(argv[i + 1]).rfind("--", 0) == 0) {
         error_ = std::string(name) + " needs a value (" + opt->metavar + ")";
         return Result::Error;
       }

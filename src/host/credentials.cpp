@@ -22,6 +22,9 @@ namespace {
 
 using nlohmann::json;
 
+// A few short secrets; nothing bigger is ours.
+constexpr std::size_t kMaxCredentialBytes = 64 * 1024;
+
 class MemoryStore : public CredentialStore {
  public:
   std::optional<std::string> Get(std::string_view key) override {
@@ -51,7 +54,11 @@ class MemoryStore : public CredentialStore {
 // never a value.
 class FileStore : public CredentialStore {
  public:
-  explicit FileStore(std::filesystem::path file) : file_(std::move(file)) { Load(); }
+  explicit FileStore(std::filesystem::path file) : file_(std::move(file)) {
+    // The folder too: a readable folder lets others watch the file come and go.
+    if (!file_.parent_path().empty()) TightenDir(file_.parent_path(), 0700);
+    Load();
+  }
 
   std::optional<std::string> Get(std::string_view key) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -74,23 +81,23 @@ class FileStore : public CredentialStore {
  private:
   void Load() {
     std::string text, error;
-    auto r = detail::ReadWholeFile(file_, text, error);
-    if (r == detail::ReadResult::Missing) return;
-    if (r == detail::ReadResult::Ok) {
-      // Tighten a file whose mode was widened by hand.
-      struct stat st {};
-      if (::stat(file_.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
-        ::chmod(file_.c_str(), 0600);
-        Log("Credentials: " + file_.string() + " was readable by others; mode set to 0600");
-      }
-      json parsed = json::parse(text, nullptr, false);
+    bool widened = false;
+    // Tighten a file whose mode was widened by hand, through the descriptor: the path may be
+    // swapped for a link to someone else's file between a check and a chmod.
+    auto r = ReadRegularFile(file_, kMaxCredentialBytes, text, error, [&widened](int fd, const struct stat& st) {
+      if ((st.st_mode & 077) != 0) widened = ::fchmod(fd, 0600) == 0;
+    });
+    if (r == ReadResult::Missing) return;
+    if (r == ReadResult::Ok) {
+      if (widened) Log("Credentials: " + file_.string() + " was readable by others; mode set to 0600");
+      json parsed = JsonNestingDepth(text, 8) > 8 ? json() : json::parse(text, nullptr, false);
       if (!parsed.is_discarded() && parsed.is_object()) {
         values_ = std::move(parsed);
         return;
       }
       error = "not a JSON object";
     }
-    auto aside = detail::KeepAside(file_);
+    auto aside = KeepAside(file_);
     if (aside) {
       Log("Credentials: " + file_.string() + " is unreadable (" + error + "); kept as " +
           aside->string());
@@ -104,7 +111,7 @@ class FileStore : public CredentialStore {
   bool Save() {
     if (!writable_) return false;
     std::string error;
-    bool ok = detail::WriteFileAtomic(
+    bool ok = WriteFileAtomic(
         file_, values_.dump(-1, ' ', false, json::error_handler_t::replace), 0600, error);
     if (!ok) Log("Credentials: cannot write " + file_.string() + " (" + error + ")");
     return ok;

@@ -3,7 +3,9 @@
 // Two levels: Log for what the person at the terminal should see (no window, no sound, a file that
 // cannot be written), LogDebug for diagnostics (received messages, cue ranges, the computer's shot
 // choice), which reach the file and the sinks but the terminal only with SetDebugToStderr(true)
-// (`--verbose`). Never pass a password or access token.
+// (`--verbose`). Never pass a password or access token. The file is the user's only
+// (0600), never opened through a link or pipe, and rotated at 4 MiB to rackmoor.log.1; control
+// characters in a line are written as \xNN.
 #pragma once
 #include <filesystem>
 #include <functional>

@@ -1,5 +1,7 @@
 #include "host/settings.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +14,26 @@ namespace host {
 
 using nlohmann::json;
 
+// A settings file holds a few dozen flat values; anything much bigger or deeper was not written by
+// this program. The writer keeps to the same bounds, so it never writes what the reader refuses.
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+constexpr int kMaxSettingsDepth = 16;
+
+// One top-level key per line for a person reading it, each value compact: a file never grows
+// much beyond what was read (indenting nested values once turned 6 MB into 21 MB).
+std::string Compact(const json& values) {
+  auto dump = [](const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); };
+  if (!values.is_object() || values.empty()) return dump(values) + "\n";
+  std::string out = "{";
+  bool first = true;
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    out += first ? "\n  " : ",\n  ";
+    first = false;
+    out += dump(json(it.key())) + ": " + dump(it.value());
+  }
+  return out + "\n}\n";
+}
+
 struct SettingsStore::Impl {
   mutable std::mutex mutex;
   std::filesystem::path file;  // empty: memory only
@@ -21,18 +43,22 @@ struct SettingsStore::Impl {
 
   void Load() {
     std::string text, error;
-    auto r = detail::ReadWholeFile(file, text, error);
-    if (r == detail::ReadResult::Missing) return;
-    if (r == detail::ReadResult::Ok) {
-      json parsed = json::parse(text, nullptr, false);
-      if (!parsed.is_discarded() && parsed.is_object()) {
-        values = std::move(parsed);
-        return;
+    auto r = ReadRegularFile(file, kMaxSettingsBytes, text, error);
+    if (r == ReadResult::Missing) return;
+    if (r == ReadResult::Ok) {
+      if (JsonNestingDepth(text, kMaxSettingsDepth) > kMaxSettingsDepth) {
+        error = "nested deeper than " + std::to_string(kMaxSettingsDepth) + " levels";
+      } else {
+        json parsed = json::parse(text, nullptr, false);
+        if (!parsed.is_discarded() && parsed.is_object() && Compact(parsed).size() <= kMaxSettingsBytes) {
+          values = std::move(parsed);
+          return;
+        }
+        error = parsed.is_discarded() ? "not valid JSON" : !parsed.is_object() ? "not a JSON object" : "too large";
       }
-      error = parsed.is_discarded() ? "not valid JSON" : "not a JSON object";
     }
     // Keep the bad file for the player (or a developer) to look at; start from the defaults.
-    auto aside = detail::KeepAside(file);
+    auto aside = KeepAside(file);
     if (aside) {
       Log("Settings: " + file.string() + " is unreadable (" + error + "); kept as " +
           aside->string() + ", using defaults");
@@ -46,7 +72,10 @@ struct SettingsStore::Impl {
   void Save() {
     if (file.empty() || !writable) return;
     std::string error;
-    bool ok = detail::WriteFileAtomic(file, values.dump(2, ' ', false, json::error_handler_t::replace) + "\n", 0600, error);
+    const std::string text = Compact(values);
+    bool ok = false;
+    if (text.size() > kMaxSettingsBytes) error = "the values would make the file too large to read back";
+    else ok = WriteFileAtomic(file, text, 0600, error);
     if (!ok && writeOk) Log("Settings: cannot write " + file.string() + " (" + error +
                             "); values are kept in memory for this run");
     writeOk = ok;
@@ -82,7 +111,8 @@ float SettingsStore::GetFloat(std::string_view key, float def) const {
   if (!v || !v->is_number()) return def;
   double d = v->get<double>();
   if (!std::isfinite(d)) return def;
-  return static_cast<float>(d);
+  // Narrowing a double beyond the float range is undefined (1e39 came back as silence).
+  return static_cast<float>(std::clamp(d, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
 std::string SettingsStore::GetString(std::string_view key, std::string_view def) const {

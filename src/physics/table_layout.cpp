@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <type_traits>
@@ -174,15 +175,38 @@ TableLayoutResult ParseTableLayout(const std::string& text, const std::string& n
 }
 
 TableLayoutResult LoadTableLayout(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    TableLayoutResult r;
+  // A layout is a few kilobytes of text. A directory, device or pipe at the path is refused before
+  // it is opened (a pipe would block, /dev/zero would never end), and the read stops at the bound.
+  constexpr std::uintmax_t kMaxLayoutBytes = 1 << 20;
+  TableLayoutResult r;
+  std::error_code ec;
+  const auto st = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(st)) {
     r.Error = "cannot open table layout \"" + path + "\"";
     return r;
   }
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  return ParseTableLayout(ss.str(), path);
+  if (!std::filesystem::is_regular_file(st)) {
+    r.Error = "table layout \"" + path + "\" is not a regular file";
+    return r;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxLayoutBytes) {
+    r.Error = "table layout \"" + path + "\" is too large (at most " + std::to_string(kMaxLayoutBytes) + " bytes)";
+    return r;
+  }
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    r.Error = "cannot open table layout \"" + path + "\"";
+    return r;
+  }
+  std::string text(static_cast<std::size_t>(kMaxLayoutBytes) + 1, '\0');
+  f.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(f.gcount()));
+  if (text.size() > kMaxLayoutBytes) {
+    r.Error = "table layout \"" + path + "\" is too large (at most " + std::to_string(kMaxLayoutBytes) + " bytes)";
+    return r;
+  }
+  return ParseTableLayout(text, path);
 }
 
 std::string DefaultTableLayoutPath(const char* compiledDataDir) {

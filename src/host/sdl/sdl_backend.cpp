@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 
 #include "host/assets.h"
 #include "host/engine.h"
+#include "host/file_util.h"
 #include "host/log.h"
 #include "host/object.h"
 #include "host/redraw.h"
@@ -77,6 +79,33 @@ Rgba Placeholder() {
       p[3] = 255;
     }
   return img;
+}
+
+// The PNG of a surface, encoded in memory: the file is then written in one checked, atomic step
+// (IMG_SavePNG to a path reports success even when the disk fills before the end).
+bool EncodePng(SDL_Surface* surface, std::string& png) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return false;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &png;
+  rw->size = [](SDL_RWops* r) -> Sint64 { return static_cast<Sint64>(static_cast<std::string*>(r->hidden.unknown.data1)->size()); };
+  rw->seek = [](SDL_RWops* r, Sint64 offset, int whence) -> Sint64 {
+    // Only "where am I" is needed by the encoders; the stream is append-only.
+    const auto size = static_cast<Sint64>(static_cast<std::string*>(r->hidden.unknown.data1)->size());
+    return (whence == RW_SEEK_CUR && offset == 0) || (whence == RW_SEEK_END && offset == 0) ? size : -1;
+  };
+  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw->write = [](SDL_RWops* r, const void* data, size_t size, size_t num) -> size_t {
+    static_cast<std::string*>(r->hidden.unknown.data1)->append(static_cast<const char*>(data), size * num);
+    return num;
+  };
+  rw->close = [](SDL_RWops* r) -> int {
+    SDL_FreeRW(r);
+    return 0;
+  };
+  const bool ok = IMG_SavePNG_RW(surface, rw, 0) == 0;
+  SDL_FreeRW(rw);
+  return ok && !png.empty();
 }
 
 // 16-bit mono PCM as a WAV file in memory, so SDL_mixer converts it to the device format.
@@ -311,8 +340,18 @@ class SdlBackend : public Backend {
 
   bool FrameDone(Engine& engine) override {
     if (opt_.ScreenshotFile.empty() || frame_ < opt_.ScreenshotFrames) return true;
-    if (!surface_ || IMG_SavePNG(surface_, opt_.ScreenshotFile.c_str()) != 0) {
-      Log("Screenshot: cannot write " + opt_.ScreenshotFile + " (" + IMG_GetError() + ")");
+    std::string png, error;
+    std::error_code ec;
+    const auto st = std::filesystem::symlink_status(opt_.ScreenshotFile, ec);
+    if (!surface_ || !EncodePng(surface_, png)) {
+      Log("Screenshot: cannot encode the PNG (" + std::string(IMG_GetError()) + "); nothing written");
+      engine.Quit(1);
+    } else if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+      // A device, pipe, link or folder at the path is never replaced or written through.
+      Log("Screenshot: cannot write " + opt_.ScreenshotFile + " (not a regular file)");
+      engine.Quit(1);
+    } else if (!WriteFileAtomic(opt_.ScreenshotFile, png, 0644, error)) {
+      Log("Screenshot: cannot write " + opt_.ScreenshotFile + " (" + error + ")");
       engine.Quit(1);
     } else {
       Log("Screenshot: wrote " + opt_.ScreenshotFile);

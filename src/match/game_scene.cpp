@@ -248,6 +248,10 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
   tutorial.SetActive(false);
   host::Object& finger = AddCanvasPicture(canvas, "TutorialFinger", "UI/hand", {72, 72}, {-200, -60, -6});
   finger.SetActive(false);
+  // Says how to leave the tutorial; shown while it runs.
+  host::Object& skipHint = AddLabel(canvas, "TutorialSkip", "Press Esc to skip the tutorial", 20, {0, 340, -5});
+  skipHint.GetLabel()->Tint = {1, 1, 1, 0.8f};
+  skipHint.SetActive(false);
 
   host::Object& popupRoot = canvas.AddChild("Popups");
   popupRoot.Position.z = -30;
@@ -265,6 +269,7 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
   game.PanelTutorial = &tutorial;
   game.TextTutorial = &tutorialText;
   game.TutorialFinger = &finger;
+  game.TutorialSkipHint = &skipHint;
   game.PopupNotice = &notice;
   game.PopupTutorial = &tutorialPopup;
   game.PopupResult = &result;

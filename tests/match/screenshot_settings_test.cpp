@@ -25,8 +25,12 @@ bool Settled(const std::filesystem::path& png) {
     const auto p = img.PixelAt(x, y);
     return p.g > p.r + 40 && p.g > p.b + 20;
   };
-  for (int y : {250, 300, 420})
-    if (!cloth(640, y)) return false;
+  // Plain cloth, not merely greenish: even a faint wash lifts the red.
+  for (int x : {200, 640, 760, 1060})
+    for (int y : {250, 330, 480}) {
+      const auto p = img.PixelAt(x, y);
+      if (p.r > 50 || p.g < 100 || p.g > 150 || p.b > 90) return false;
+    }
   int balls = 0;
   for (int y = 280; y < 440; ++y)
     for (int x = 870; x < 1015; ++x) balls += !cloth(x, y);

@@ -6,11 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +42,7 @@ constexpr const char* kUsage =
     "  --rounds N         logins per player in the login scenario (default 5)\n"
     "  --hold S           seconds to hold the idle connections (default 10)\n"
     "  --timeout-ms N     longest wait for one answer (default 10000)\n"
+    "  --threads N        client threads, each with its share of the players (default 1)\n"
     "  --check            exit 1 on any error or unexpected answer\n";
 
 struct Options {
@@ -52,6 +55,7 @@ struct Options {
   int HoldSeconds = 10;
   int TimeoutMs = 10000;
   bool Check = false;
+  int Threads = 1;
 };
 
 struct Stats {
@@ -254,8 +258,8 @@ class Runner {
     const auto t0 = Clock::now();
     if (Opt.Scenario == "login") {
       Accounts.resize(static_cast<std::size_t>(Opt.Clients));
-      Spawn([this](int i) -> awaitable<void> {
-        Player p(co_await Connect(Opt), St, Opt);
+      Spawn([this](int i, Stats& st) -> awaitable<void> {
+        Player p(co_await Connect(Opt), st, Opt);
         Accounts[static_cast<std::size_t>(i)] = co_await Register(p);
       });
       St.Latency.clear();
@@ -264,32 +268,35 @@ class Runner {
       Timed = t0;
     }
     if (Opt.Scenario == "journey") {
-      Spawn([this](int) -> awaitable<void> {
-        Player p(co_await Connect(Opt), St, Opt);
+      Spawn([this](int, Stats& st) -> awaitable<void> {
+        Player p(co_await Connect(Opt), st, Opt);
         co_await Journey(p);
       });
     } else if (Opt.Scenario == "register") {
-      Spawn([this](int) -> awaitable<void> {
-        Player p(co_await Connect(Opt), St, Opt);
+      Spawn([this](int, Stats& st) -> awaitable<void> {
+        Player p(co_await Connect(Opt), st, Opt);
         co_await Register(p);
       });
     } else if (Opt.Scenario == "login") {
-      Spawn([this](int i) -> awaitable<void> {
+      Spawn([this](int i, Stats& st) -> awaitable<void> {
         for (int r = 0; r < Opt.Rounds; ++r) {
-          Player p(co_await Connect(Opt), St, Opt);
+          Player p(co_await Connect(Opt), st, Opt);
           co_await Login(p, Accounts[static_cast<std::size_t>(i)]);
         }
       });
     } else if (Opt.Scenario == "idle") {
-      std::vector<std::unique_ptr<Player>> held;
-      Spawn([this, &held](int) -> awaitable<void> {
-        auto p = std::make_unique<Player>(co_await Connect(Opt), St, Opt);
-        const Account a = co_await Register(*p);
-        co_await Login(*p, a);
-        held.push_back(std::move(p));
+      // Every player stays connected for --hold seconds after its sign-in; all are active at once.
+      std::atomic<int> signedIn{0};
+      Opt.Concurrency = Opt.Clients;
+      Spawn([this, &signedIn](int, Stats& st) -> awaitable<void> {
+        Player p(co_await Connect(Opt), st, Opt);
+        const Account a = co_await Register(p);
+        co_await Login(p, a);
+        if (++signedIn == Opt.Clients)
+          std::fprintf(stderr, "rackmoor-load: %d signed-in connections held\n", Opt.Clients);
+        asio::steady_timer hold(co_await asio::this_coro::executor, std::chrono::seconds(Opt.HoldSeconds));
+        co_await hold.async_wait(use_awaitable);
       });
-      std::fprintf(stderr, "rackmoor-load: holding %zu signed-in connections for %d s\n", held.size(), Opt.HoldSeconds);
-      std::this_thread::sleep_for(std::chrono::seconds(Opt.HoldSeconds));
     } else {
       std::fprintf(stderr, "rackmoor-load: unknown scenario '%s'\n%s", Opt.Scenario.c_str(), kUsage);
       return 2;
@@ -302,32 +309,50 @@ class Runner {
   }
 
  private:
+  // Runs Body(i) for every player, at most Concurrency at once, spread over Threads loops (player i
+  // on loop i % Threads). Each loop keeps its own figures; they are merged at the end.
   template <class F>
   void Spawn(F&& Body) {
-    asio::io_context io;
-    int next = 0;
-    int active = 0;
-    std::function<void()> launch = [&] {
-      while (active < Opt.Concurrency && next < Opt.Clients) {
-        const int i = next++;
-        ++active;
-        asio::co_spawn(io, Body(i), [&](std::exception_ptr e) {
-          --active;
-          if (e) {
-            try {
-              std::rethrow_exception(e);
-            } catch (const Failure& f) {
-              St.Error(f.what());
-            } catch (const std::exception& x) {
-              St.Error(std::string("connection: ") + x.what());
-            }
+    const int threads = std::max(1, std::min(Opt.Threads, Opt.Clients));
+    std::vector<Stats> perThread(static_cast<std::size_t>(threads));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+      pool.emplace_back([&, t] {
+        Stats& st = perThread[static_cast<std::size_t>(t)];
+        asio::io_context io;
+        int next = t;
+        int active = 0;
+        const int limit = std::max(1, Opt.Concurrency / threads);
+        std::function<void()> launch = [&] {
+          while (active < limit && next < Opt.Clients) {
+            const int i = next;
+            next += threads;
+            ++active;
+            asio::co_spawn(io, Body(i, st), [&](std::exception_ptr e) {
+              --active;
+              if (e) {
+                try {
+                  std::rethrow_exception(e);
+                } catch (const Failure& f) {
+                  st.Error(f.what());
+                } catch (const std::exception& x) {
+                  st.Error(std::string("connection: ") + x.what());
+                }
+              }
+              launch();
+            });
           }
-          launch();
-        });
-      }
-    };
-    launch();
-    io.run();
+        };
+        launch();
+        io.run();
+      });
+    }
+    for (auto& th : pool) th.join();
+    for (Stats& st : perThread) {
+      for (auto& [k, v] : st.Latency) St.Latency[k].insert(St.Latency[k].end(), v.begin(), v.end());
+      for (auto& [k, n] : st.Errors) St.Errors[k] += n;
+      St.Unexpected += st.Unexpected;
+    }
   }
 
   void Report(double Seconds) {
@@ -356,7 +381,7 @@ class Runner {
     std::cout << out.dump(2) << std::endl;
   }
 
-  const Options& Opt;
+  Options Opt;
   Stats St;
   std::vector<Account> Accounts;
   Clock::time_point Timed;
@@ -404,6 +429,8 @@ int main(int argc, char** argv) {
       num(o.TimeoutMs, 1, 600000);
     } else if (a == "--scenario" && i + 1 < argc) {
       o.Scenario = argv[++i];
+    } else if (a == "--threads") {
+      num(o.Threads, 1, 64);
     } else if (a == "--check") {
       o.Check = true;
     } else {

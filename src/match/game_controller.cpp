@@ -98,13 +98,22 @@ void GameController::Awake() {
   RegisterFingerAnimation();
   // Escape is the back button; an open popup is closed before the match is left.
   host::AddKeyListener(this, [this](const host::KeyEvent& k) {
-    if (k.Code == host::Key::Back && !popups::CloseTopmostPopup()) OnButtonBack();
+    if (k.Code != host::Key::Back) return;
+    // Back (Escape) leaves the tutorial, which then counts as done.
+    if (Pool().PoolMode == EPoolMode::Tutorial) {
+      SkipTutorial();
+      return;
+    }
+    if (!popups::CloseTopmostPopup()) OnButtonBack();
   });
 }
 
 void GameController::Start() {
   // The scene sets the popups after this controller was created.
-  if (PopupTutorial) PopupTutorial->OnShowTutorialCue = [this] { ShowTutorialCue(); };
+  if (PopupTutorial) {
+    PopupTutorial->OnShowTutorialCue = [this] { ShowTutorialCue(); };
+    PopupTutorial->OnSkip = [this] { ClearTutorialHints(); };
+  }
   if (PopupResult) {
     PopupResult->OnRematch = [this] { StartGame(); };
     PopupResult->OnBack = [this] { OnButtonBack(); };
@@ -463,6 +472,7 @@ void GameController::StartTutorial() {
   pool.Reset();
   SyncRules();
   SetShown(TutorialFinger, false);
+  SetShown(TutorialSkipHint, true);
   if (PopupTutorial) PopupTutorial->ShowFx(TEXT_TUTORIAL_WELCOME, TUTORIAL_TITLE, 1);
 }
 
@@ -496,7 +506,20 @@ void GameController::ShowTutorialForce() {
 void GameController::ShowTutorialFinish() {
   TutorialStep = 3;
   HidePanelTutorial();
+  SetShown(TutorialSkipHint, false);
   if (PopupTutorial) PopupTutorial->ShowFx(TEXT_TUTORIAL_FINISH, TUTORIAL_TITLE, 3);
+}
+
+void GameController::SkipTutorial() {
+  if (Pool().PoolMode != EPoolMode::Tutorial || !PopupTutorial) return;
+  PopupTutorial->Skip();
+}
+
+void GameController::ClearTutorialHints() {
+  TutorialStep = 3;
+  HidePanelTutorial();
+  SetShown(TutorialFinger, false);
+  SetShown(TutorialSkipHint, false);
 }
 
 void GameController::ShowPanelTutorial(const std::string& Content) {

@@ -272,6 +272,8 @@ bool CMatch::HouseOnTurn() const {
   return stage_ == EStage::Playing && !struck_ && turn_ >= 0 && seats_[turn_].Player.IsHouse;
 }
 
+matchwire::CStrike CMatch::PlanHouseStrike() { return PlanStrike(table_.Pool(), HouseGroup()); }
+
 int CMatch::HouseGroup() const { return turn_ >= 0 ? seats_[turn_].Balls.Group : rules::GROUP_OPEN; }
 
 void CMatch::HouseStrike(const matchwire::CStrike& Strike, double Now) {
@@ -311,7 +313,13 @@ void CMatch::OnStrike(int Chair, const matchwire::CStrike& Strike, double Now) {
   const double shotSeconds = table_.Pool().StepCount * static_cast<double>(CPool::FIXED_STEP);
   judgeAt_ = Now + shotSeconds + config_.ReportGrace;
   for (Seat_& s : seats_) s.Reported = s.Player.IsHouse || !s.Connected;
-  if (seats_[0].Reported && seats_[1].Reported) judgeAt_ = Now + shotSeconds;
+  // Nobody who watches: the shot still takes its time on the table before the next turn.
+  if (seats_[0].Reported && seats_[1].Reported) {
+    judgeAt_ = Now + shotSeconds;
+    waitForShot_ = true;
+  } else {
+    waitForShot_ = false;
+  }
 }
 
 void CMatch::OnReport(int Chair, CPacket& Packet) {
@@ -568,8 +576,8 @@ void CMatch::Tick(double Now) {
     }
   }
   if (stage_ == EStage::Judging) {
-    const bool all = seats_[0].Reported && seats_[1].Reported;
-    if (Now >= judgeAt_ || (all && Now >= judgeAt_ - config_.ReportGrace)) Judge(Now);
+    // Every report in (each client sends it when its own table rests), or the reports are late.
+    if ((seats_[0].Reported && seats_[1].Reported && !waitForShot_) || Now >= judgeAt_) Judge(Now);
     return;
   }
   if (stage_ == EStage::Playing && !struck_) {

@@ -19,10 +19,14 @@
 #include "physics/table_layout.h"
 #include "rules/eight_ball.h"
 #include "rules/shot_table.h"
+#include "referee/sim_client.h"
 
 namespace referee {
 
 using CPacket = rackmoor::wire::CPacket;
+
+// Cue ratings run from 0 to this.
+constexpr int kMaxCueLevel = 10;
 
 // A player as the table needs to know it (filled from the account at sign-in).
 struct CPlayerInfo {
@@ -145,6 +149,8 @@ class CMatch {
   void HouseStrike(const matchwire::CStrike& Strike, double Now);
   // For the host's planning: the house seat's group.
   int HouseGroup() const;
+  // The house player's stroke on the table as it stands, planned by the project's bot.
+  matchwire::CStrike PlanHouseStrike();
   // True while it is the house player's turn to strike.
   bool HouseOnTurn() const;
 
@@ -204,6 +210,7 @@ class CMatch {
   bool break_ = false;
   bool struck_ = false;
   double judgeAt_ = 0;      // latest time to judge the struck shot
+  bool waitForShot_ = false;  // no client reports this shot: judge when it has run its time
   matchwire::CShotReport expected_;
   CMatchStats stats_;
 };

@@ -45,6 +45,16 @@ void CSimClient::PlayShot(double fx, double fy, double sx, double sy, std::vecto
   Out.push_back(matchwire::WriteShotReport(LastReport));
 }
 
+void CSimClient::PlayTurn(std::vector<CPacket>& Out) {
+  if (Passive) return;
+  ++Turns;
+  const matchwire::CStrike s = Stroke ? Stroke(table_.Pool()) : PlanStrike(table_.Pool(), groups_[0]);
+  Out.push_back(matchwire::WriteUpdateCue(std::atan2(s.ForceY, s.ForceX) * 180.0 / M_PI));
+  Out.push_back(matchwire::WriteStrikeRequest(s));
+  if (OnStruck) OnStruck();
+  PlayShot(s.ForceX, s.ForceY, s.SpinX, s.SpinY, Out);
+}
+
 void CSimClient::OnPacket(CPacket& Packet, std::vector<CPacket>& Out) {
   switch (Packet.Id) {
     case CCommon::MT_GAME_CLIENT_JOIN:
@@ -69,13 +79,7 @@ void CSimClient::OnPacket(CPacket& Packet, std::vector<CPacket>& Out) {
       const matchwire::CTurn t = matchwire::ReadTurn(Packet);
       table_.BeginTurn(t.Break == 1, t.Foul == 1, t.LevelSpin);
       table_.Pool().TargetId = t.ClientId == clientId_ ? groups_[0] : groups_[1];
-      if (t.ClientId != clientId_ || Passive) return;
-      ++Turns;
-      const matchwire::CStrike s = Stroke ? Stroke(table_.Pool()) : PlanStrike(table_.Pool(), groups_[0]);
-      Out.push_back(matchwire::WriteUpdateCue(std::atan2(s.ForceY, s.ForceX) * 180.0 / M_PI));
-      Out.push_back(matchwire::WriteStrikeRequest(s));
-      if (OnStruck) OnStruck();
-      PlayShot(s.ForceX, s.ForceY, s.SpinX, s.SpinY, Out);
+      if (t.ClientId == clientId_) PlayTurn(Out);
       return;
     }
     case MT_BIA_PUSH: {
@@ -123,6 +127,7 @@ void CSimClient::OnPacket(CPacket& Packet, std::vector<CPacket>& Out) {
       }
       table_.BeginTurn(false, false, d.LevelSpin);
       table_.Pool().TargetId = d.TurnClientId == clientId_ ? groups_[0] : groups_[1];
+      if (d.TurnClientId == clientId_) PlayTurn(Out);
       return;
     }
     case MT_BIA_SET_BALL_8:

@@ -49,6 +49,7 @@ class CSimClient {
 
  private:
   void ApplyBall(const matchwire::CBallRecord& r);
+  void PlayTurn(std::vector<CPacket>& Out);
   void PlayShot(double fx, double fy, double sx, double sy, std::vector<CPacket>& Out);
 
   int clientId_;

@@ -8,6 +8,7 @@ void RegisterAllFamilies(DispatchTable& Table) {
   RegisterLobbyHandlers(Table);
   RegisterProfileHandlers(Table);
   RegisterEconomyHandlers(Table);
+  RegisterMatchHandlers(Table);
   RegisterRewardHandlers(Table);
 }
 

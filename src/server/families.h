@@ -11,5 +11,6 @@ void RegisterLobbyHandlers(DispatchTable& Table);    // channels, tables, featur
 void RegisterProfileHandlers(DispatchTable& Table);  // profiles, friends, search, ranking, history
 void RegisterEconomyHandlers(DispatchTable& Table);  // shop, free gold, quests, mail
 void RegisterRewardHandlers(DispatchTable& Table);   // gold claims, store receipts
+void RegisterMatchHandlers(DispatchTable& Table);    // matchmaking and every message of a table
 
 }  // namespace rackmoor::server

@@ -21,7 +21,13 @@ constexpr const char* kUsage =
     "  --metrics HOST:PORT  Prometheus text on http://HOST:PORT/metrics (default off)\n"
     "  --threads N          event-loop threads (default from the config, 1)\n"
     "  --log-level LEVEL    debug, info, warn, error or off (default info)\n"
-    "  --fast-commit        let the OS flush commits (faster; a power loss may lose the last second)\n";
+    "  --fast-commit        let the OS flush commits (faster; a power loss may lose the last second)\n"
+    "  --house-players on|off  seat the server's bot when no opponent comes (default on)\n"
+    "  --house-wait SECONDS    how long a player waits for a person first (default 15)\n"
+    "  --reconnect-grace SECONDS  how long a dropped player keeps the seat in a running game (default 60)\n"
+    "  --turn-time SECONDS     seconds per turn (default 30)\n"
+    "  --fee RATIO             the house's share of a table's stake (default 0.1)\n"
+    "  --table-layout FILE     the table the referee plays on (default the shipped one)\n";
 
 bool SplitHostPort(const std::string& Text, std::string& Host, int& Port) {
   const auto colon = Text.rfind(':');
@@ -98,6 +104,28 @@ int main(int argc, char** argv) {
       SetLogLevel(level);
     } else if (a == "--fast-commit") {
       opt.Store.FullSync = false;
+    } else if (a == "--house-players") {
+      value(v);
+      if (v != "on" && v != "off") {
+        std::fprintf(stderr, "rackmoor-server: --house-players wants on or off\n");
+        return 2;
+      }
+      opt.Match.HousePlayers = v == "on";
+    } else if (a == "--house-wait" || a == "--reconnect-grace" || a == "--turn-time" || a == "--fee") {
+      value(v);
+      char* end = nullptr;
+      const double d = std::strtod(v.c_str(), &end);
+      const bool ratio = a == "--fee";
+      if (end == v.c_str() || *end != '\0' || !(d >= 0) || d > (ratio ? 1.0 : 86400.0)) {
+        std::fprintf(stderr, "rackmoor-server: %s wants a number from 0 to %s\n", a.c_str(), ratio ? "1" : "86400");
+        return 2;
+      }
+      if (a == "--house-wait") opt.Match.HouseWaitSeconds = d;
+      else if (a == "--reconnect-grace") opt.Match.Table.ReconnectGrace = d;
+      else if (a == "--turn-time") opt.Match.Table.TurnTime = std::max(5, static_cast<int>(d));
+      else opt.Match.Table.FeeRatio = d;
+    } else if (a == "--table-layout") {
+      value(opt.Match.TableLayoutPath);
     } else {
       std::fprintf(stderr, "rackmoor-server: unknown option '%s'\n%s", a.c_str(), kUsage);
       return 2;

@@ -50,8 +50,11 @@ Server::Server(ServerOptions Options)
       Signals(Loop) {
   if (!InitCrypto()) throw std::runtime_error("libsodium cannot start (no random source)");
   Db = OpenStore(Opt.Store);
-  Svc = std::unique_ptr<Services>(new Services{*Db, Opt.Config, Online, Stats, Social, &NoTables, {}, UnixNow, nullptr});
+  Svc = std::unique_ptr<Services>(new Services{*Db, Opt.Config, Online, Stats, Social, &NoTables, {}, UnixNow, nullptr, nullptr});
   Svc->NextClientId = 1;
+  Matches = std::make_unique<MatchService>(Loop, *Svc, Opt.Match);
+  Svc->Matches = Matches.get();
+  Svc->Tables = Matches.get();
   Svc->Rewards = std::make_shared<RewardDesk>(Opt.Config.Rewards);
   RegisterAllFamilies(Handlers);
 }
@@ -78,6 +81,7 @@ void Server::Start() {
   }
   Accept();
   if (BoundMetricsPort >= 0) AcceptMetrics();
+  Matches->Start();
   const int n = std::max(1, Opt.Config.Net.Threads);
   for (int i = 0; i < n; ++i) Threads.emplace_back([this] { Loop.run(); });
   LogInfo("listening on " + Opt.ListenHost + ":" + std::to_string(BoundPort) + " with " + std::to_string(n) +
@@ -142,6 +146,7 @@ void Server::Stop() {
 }
 
 void Server::DrainAndStop() {
+  Matches->Stop();
   asio::post(Loop, [this] {
     asio::error_code ignored;
     Acceptor.close(ignored);

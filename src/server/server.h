@@ -13,6 +13,7 @@
 
 #include "server/config.h"
 #include "server/dispatch.h"
+#include "server/match_service.h"
 #include "server/metrics.h"
 #include "server/services.h"
 #include "server/store.h"
@@ -28,6 +29,7 @@ struct ServerOptions {
   int MetricsPort = -1;  // -1: no metrics endpoint
   StoreOptions Store;
   GameConfig Config = DefaultConfig();
+  MatchOptions Match;
 };
 
 class Server {
@@ -52,6 +54,7 @@ class Server {
   Services& Core() { return *Svc; }
   DispatchTable& Table() { return Handlers; }
   asio::io_context& Io() { return Loop; }
+  MatchService& MatchTables() { return *Matches; }
 
  private:
   void Accept();
@@ -70,6 +73,7 @@ class Server {
   SimulatedSocialProvider Social;
   EmptyTableDirectory NoTables;
   std::unique_ptr<Services> Svc;
+  std::unique_ptr<MatchService> Matches;
   DispatchTable Handlers;
   std::vector<std::thread> Threads;
   std::thread Stopper;

@@ -19,6 +19,7 @@ namespace rackmoor::server {
 class RewardDesk;
 
 class Session;
+class MatchService;
 
 // The signed-in sessions by account, for presence, invitations and one session per account.
 class SessionRegistry {
@@ -110,6 +111,8 @@ struct Services {
   std::atomic<int> NextClientId{1};
   // Unix seconds; tests move it.
   std::function<std::int64_t()> Clock;
+  // The tables (matchmaking, referee); null in a server built without them.
+  MatchService* Matches = nullptr;
   // What gold claims may credit (handlers_rewards.cpp); shared by every connection.
   std::shared_ptr<RewardDesk> Rewards;
 };

@@ -1,5 +1,7 @@
 #include "server/session.h"
 
+#include "server/match_service.h"
+
 #include <algorithm>
 
 #include "server/log.h"
@@ -204,6 +206,8 @@ void Session::CloseNow(const std::string& Reason) {
   if (Closed) return;
   Closed = true;
   LogDebug(Peer + ": closed: " + Reason);
+  // A seat at a running table is kept for a while; the table learns the player dropped.
+  if (Account != 0 && Core.Matches) Core.Matches->Closed(*this);
   if (Account != 0) Core.Online.Unbind(Account, this);
   asio::error_code ec;
   Socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
@@ -225,6 +229,8 @@ void Session::SignIn(AccountId Id, std::string UserName) {
   const auto previous = Core.Online.Bind(Id, shared_from_this());
   if (previous && previous.get() != this) previous->Close("the account signed in on another connection");
   Core.Stats.SignIn();
+  // A player who dropped out of a running game is brought back into it.
+  if (Core.Matches) Core.Matches->SignedIn(*this);
 }
 
 void Session::Fault(ErrorKind Kind, const std::string& Why) {

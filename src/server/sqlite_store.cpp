@@ -50,9 +50,6 @@ CREATE TABLE accounts(
   locked INTEGER NOT NULL DEFAULT 0,
   created INTEGER NOT NULL);
 CREATE INDEX accounts_elo ON accounts(elo DESC);
-CREATE INDEX accounts_gold ON accounts(gold DESC);
-CREATE INDEX accounts_exp ON accounts(exp DESC);
-CREATE INDEX accounts_wins ON accounts(wins DESC);
 CREATE TABLE gold_ledger(
   id INTEGER PRIMARY KEY,
   account_id INTEGER NOT NULL REFERENCES accounts(id),
@@ -106,6 +103,15 @@ CREATE TABLE mail(
   at_text TEXT NOT NULL,
   is_read INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX mail_account ON mail(account_id, id);
+)sql",
+    // 2: the house's ledger (table fees, the house player's stakes).
+    R"sql(
+CREATE TABLE house_ledger(
+  id INTEGER PRIMARY KEY,
+  reason TEXT NOT NULL,
+  idem_key TEXT UNIQUE,
+  delta REAL NOT NULL,
+  at INTEGER NOT NULL);
 )sql",
 };
 
@@ -349,6 +355,30 @@ class SqliteTx final : public StoreTx {
     q.Bind(after).Bind(Id);
     if (!q.Run()) throw std::runtime_error("gold update refused");
     return after;
+  }
+
+  bool ChangeHouseGold(double Delta, std::string_view Reason, std::string_view Key) override {
+    if (!std::isfinite(Delta)) return false;
+    Query q(D, "INSERT INTO house_ledger(reason, idem_key, delta, at) VALUES (?, ?, ?, ?)");
+    q.Bind(Reason);
+    if (Key.empty()) {
+      q.BindNull();
+    } else {
+      q.Bind(Key);
+    }
+    q.Bind(Delta).Bind(Now());
+    return q.Run();
+  }
+
+  double HouseGold() override {
+    Query q(D, "SELECT COALESCE(SUM(delta), 0) FROM house_ledger");
+    return q.Step() ? q.Real(0) : 0.0;
+  }
+
+  void RecordGame(AccountId Id, int EloAfter, bool Won) override {
+    Query q(D, "UPDATE accounts SET elo = ?, wins = wins + ?, losses = losses + ?, total = total + 1 WHERE id = ?");
+    q.Bind(EloAfter).Bind(Won ? 1 : 0).Bind(Won ? 0 : 1).Bind(Id);
+    q.Run();
   }
 
   bool LedgerHasKey(AccountId Id, std::string_view Key) override {
@@ -603,6 +633,9 @@ class SqliteStore final : public Store {
     }
     D.Exec(Options.FullSync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
     D.Exec("PRAGMA foreign_keys = ON");
+    // The writer thread is the only user: a large page cache keeps the indexes of hot accounts in memory.
+    D.Exec("PRAGMA cache_size = -65536");
+    D.Exec("PRAGMA temp_store = MEMORY");
     Migrate(D);
     Writer = std::thread([this] { Loop(); });
   }

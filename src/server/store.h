@@ -113,6 +113,12 @@ class StoreTx {
   virtual std::optional<double> ChangeGold(AccountId Id, double Delta, std::string_view Reason,
                                            std::string_view Key) = 0;
   virtual bool LedgerHasKey(AccountId Id, std::string_view Key) = 0;
+  // The house's own ledger: table fees and the house player's stakes. False (nothing written) when
+  // the key was used already.
+  virtual bool ChangeHouseGold(double Delta, std::string_view Reason, std::string_view Key) = 0;
+  virtual double HouseGold() = 0;
+  // A finished match: the new rating and the win/loss counts.
+  virtual void RecordGame(AccountId Id, int EloAfter, bool Won) = 0;
   // Sum of the ledger's changes for an account and its starting balance: they must give the gold.
   virtual double LedgerSum(AccountId Id) = 0;
 

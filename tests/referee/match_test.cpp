@@ -79,9 +79,9 @@ TEST(Referee, ACheatingClientChangesNothing) {
   rig.Tamper = [&forged](int from, CPacket& p) {
     if (from == 11 && p.Id == MT_BIA_PUSH_END) p = matchwire::WriteShotReport(forged);
   };
+  rig.clients[11]->Rematch = honest.Rematch = false;  // one frame, then both leave
   rig.Pump();
   ASSERT_TRUE(rig.match->InGame());
-  rig.Advance(20);
 
   const int refusedBefore = rig.match->Stats().Refused;
   // A second strike, a strike no cue can give, values that are not numbers, a report for no

@@ -1,0 +1,385 @@
+#include "server/match_service.h"
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+
+#include "referee/sim_client.h"
+#include "server/log.h"
+#include "server/session.h"
+#include "wire/protocol.h"
+
+#ifndef RACKMOOR_DATA_DIR
+#define RACKMOOR_DATA_DIR "data"
+#endif
+
+namespace rackmoor::server {
+
+using wire::CPacket;
+
+// The tables' way out: packets to sessions, log lines, result commits and house turns. Every call
+// comes from a table, so the service's lock is held.
+class MatchService::Host final : public referee::IMatchHost {
+ public:
+  explicit Host(MatchService& S) : Svc(S) {}
+  void Send(int ClientId, const CPacket& Packet) override {
+    auto it = Svc.Clients.find(ClientId);
+    if (it == Svc.Clients.end()) return;
+    if (auto s = it->second.lock()) s->Deliver(Packet);
+  }
+  void Log(const std::string& Line) override { LogInfo(Line); }
+  void CommitResult(const referee::CMatchResult& Result, std::function<void(bool, double, double)> Done) override {
+    Svc.Commit(Result, std::move(Done));
+  }
+  void HouseTurn(int TableId) override {
+    auto it = Svc.Tables.find(TableId);
+    if (it != Svc.Tables.end()) it->second.HouseStrikeAt = Svc.Now() + Svc.Opt.HouseThinkSeconds;
+  }
+
+ private:
+  MatchService& Svc;
+};
+
+namespace {
+
+constexpr const char* kHouseName = "House Bot";
+
+TableLayout LoadLayout(const std::string& Path) {
+  const std::string path = Path.empty() ? DefaultTableLayoutPath(RACKMOOR_DATA_DIR) : Path;
+  const TableLayoutResult r = LoadTableLayout(path);
+  if (!r.Ok) throw std::runtime_error("table layout: " + r.Error);
+  return r.Layout;
+}
+
+CPacket NotifyError(int Code, double Stake) {
+  CPacket p(wire::MT_NOTIFY_ERROR);
+  p.WriteInt(Code);
+  if (Code == wire::ERROR_NOT_ENOUGH_BET_MONEY) p.WriteDouble(Stake);
+  return p;
+}
+
+}  // namespace
+
+MatchService::MatchService(asio::io_context& IoContext, Services& CoreServices, MatchOptions Options)
+    : Io(IoContext),
+      Core(CoreServices),
+      Opt(std::move(Options)),
+      Layout(LoadLayout(Opt.TableLayoutPath)),
+      HostImpl(std::make_unique<Host>(*this)),
+      Timer(IoContext),
+      Seed(std::random_device{}()) {}
+
+MatchService::~MatchService() = default;
+
+double MatchService::Now() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Epoch).count();
+}
+
+void MatchService::Start() { ArmTick(); }
+
+void MatchService::Stop() {
+  std::lock_guard lock(M);
+  Stopped = true;
+  Timer.cancel();
+}
+
+void MatchService::ArmTick() {
+  Timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(Opt.TickSeconds)));
+  Timer.async_wait([this](const asio::error_code& ec) {
+    if (ec) return;
+    Tick();
+    std::lock_guard lock(M);
+    if (!Stopped) ArmTick();
+  });
+}
+
+double MatchService::StakeFor(double Gold) const {
+  // The richest channel the player can enter; its lowest stake.
+  double stake = -1;
+  for (const ChannelConfig& c : Core.Config.Channels)
+    if (Gold >= std::max(c.MinToPlay, c.MinBet) && c.MinBet > stake) stake = c.MinBet;
+  if (stake < 0) stake = Core.Config.Channels.empty() ? Opt.DefaultStake : Core.Config.Channels.front().MinBet;
+  return stake;
+}
+
+referee::CPlayerInfo MatchService::PlayerOf(const Session& S, const AccountRecord& A) const {
+  referee::CPlayerInfo p;
+  p.ClientId = S.ClientId();
+  p.AccountId = A.Id;
+  p.UserName = A.UserName;
+  p.RealName = A.RealName;
+  p.AvatarId = A.AvatarId;
+  p.Gold = A.Gold;
+  p.Elo = A.Elo;
+  p.Exp = A.Exp;
+  p.CountryCode = A.CountryCode;
+  // The clients install only cues they have a picture for; any other id plays the starting cue.
+  p.CueId = 1;
+  p.LevelForce = p.LevelAim = p.LevelSpin = 5;
+  for (const CueConfig& c : Core.Config.Cues)
+    if (c.Id == A.CueId && c.Id >= 1 && c.Id <= 34) {
+      p.CueId = c.Id;
+      p.LevelForce = std::clamp(c.Force, 0, referee::kMaxCueLevel);
+      p.LevelAim = std::clamp(c.Aim, 0, referee::kMaxCueLevel);
+      p.LevelSpin = std::clamp(c.Spin, 0, referee::kMaxCueLevel);
+    }
+  return p;
+}
+
+void MatchService::AutoJoin(Session& S) { JoinTable(S, 0); }
+
+void MatchService::JoinTable(Session& S, int TableId) {
+  const AccountId id = S.AccountOf();
+  S.Run<std::optional<AccountRecord>>(
+      [id](StoreTx& tx) { return tx.AccountById(id); },
+      [this, TableId](Session& s, std::optional<std::optional<AccountRecord>> a) {
+        if (!a || !*a) return;
+        Seat(s.shared_from_this(), **a, TableId);
+      });
+}
+
+void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int TableId) {
+  std::lock_guard lock(M);
+  if (Stopped) return;
+  const double now = Now();
+  const int cid = S->ClientId();
+  Clients[cid] = S;
+  // Already seated (a second request, or a player coming back): the seat is handed over again.
+  for (auto& [tid, t] : Tables)
+    if (t.Match->HasAccount(A.Id)) {
+      t.Match->Rejoin(PlayerOf(*S, A), now);
+      TableOfClient[cid] = tid;
+      return;
+    }
+  const double stake = TableId > 0 && Tables.count(TableId) ? Tables[TableId].Match->Stake() : StakeFor(A.Gold);
+  if (A.Gold < stake) {
+    S->Deliver(NotifyError(wire::ERROR_NOT_ENOUGH_BET_MONEY, stake));
+    return;
+  }
+  int chosen = 0;
+  if (TableId > 0) {
+    auto it = Tables.find(TableId);
+    if (it == Tables.end() || it->second.Match->IsFull() || it->second.Match->InGame()) {
+      S->Deliver(NotifyError(wire::ERROR_TABLE_NOT_FOUND, 0));
+      return;
+    }
+    chosen = TableId;
+  } else {
+    for (auto& [tid, t] : Tables)
+      if (t.Match->Stake() == stake && t.Match->PlayerCount() == 1 && !t.Match->InGame() && !t.Match->HasHouse() &&
+          t.Match->Stage() == referee::CMatch::EStage::Waiting) {
+        chosen = tid;
+        break;
+      }
+  }
+  if (chosen == 0) {
+    chosen = NextTable++;
+    Table t;
+    t.Match = std::make_unique<referee::CMatch>(Opt.Table, Layout, chosen, stake, Seed++, *HostImpl);
+    t.CreatedAt = now;
+    Tables.emplace(chosen, std::move(t));
+  }
+  Table& t = Tables[chosen];
+  if (t.Match->Seat(PlayerOf(*S, A), now) < 0) {
+    S->Deliver(NotifyError(wire::ERROR_TABLE_NOT_FOUND, 0));
+    return;
+  }
+  if (t.Match->PlayerCount() == 1) t.CreatedAt = now;
+  TableOfClient[cid] = chosen;
+}
+
+void MatchService::Message(Session& S, CPacket& Packet) {
+  std::lock_guard lock(M);
+  const int cid = S.ClientId();
+  auto at = TableOfClient.find(cid);
+  auto table = at == TableOfClient.end() ? Tables.end() : Tables.find(at->second);
+  if (table == Tables.end()) {
+    S.Fault(ErrorKind::BadField, "match message " + std::to_string(Packet.Id) + " from a client at no table");
+    ++Retired.Refused;
+    return;
+  }
+  table->second.Match->OnMessage(cid, Packet, Now());
+  if (!table->second.Match->HasClient(cid)) TableOfClient.erase(cid);
+}
+
+void MatchService::SignedIn(Session& S) {
+  std::lock_guard lock(M);
+  const AccountId account = S.AccountOf();
+  for (auto& [tid, t] : Tables) {
+    if (!t.Match->HasAccount(account)) continue;
+    Clients[S.ClientId()] = S.shared_from_this();
+    referee::CPlayerInfo p;
+    p.ClientId = S.ClientId();
+    p.AccountId = account;
+    if (t.Match->Rejoin(p, Now())) TableOfClient[S.ClientId()] = tid;
+    return;
+  }
+}
+
+void MatchService::Closed(Session& S) {
+  std::lock_guard lock(M);
+  const int cid = S.ClientId();
+  auto at = TableOfClient.find(cid);
+  if (at != TableOfClient.end()) {
+    auto table = Tables.find(at->second);
+    if (table != Tables.end()) {
+      table->second.Match->Dropped(cid, Now());
+      if (!table->second.Match->HasClient(cid)) TableOfClient.erase(at);
+    } else {
+      TableOfClient.erase(at);
+    }
+  }
+  Clients.erase(cid);
+}
+
+void MatchService::Commit(const referee::CMatchResult& R, std::function<void(bool, double, double)> Done) {
+  struct After {
+    double Gold[2] = {0, 0};
+  };
+  auto after = std::make_shared<After>();
+  const int tableId = R.TableId;
+  referee::CMatch* match = Tables.count(tableId) ? Tables[tableId].Match.get() : nullptr;
+  Core.Db.Submit(
+      [R, after](StoreTx& tx) {
+        // The loser's stake, the winner's share and the house's fee move together or not at all.
+        double houseDelta = R.Fee;
+        for (int c = 0; c < 2; ++c) {
+          const auto& side = R.Players[c];
+          if (side.IsHouse) {
+            houseDelta += side.GoldAdd;
+            continue;
+          }
+          const auto g = tx.ChangeGold(side.AccountId, side.GoldAdd, "match", "match:" + R.GameId);
+          if (!g) throw std::runtime_error("the stake could not be paid");
+          after->Gold[c] = *g;
+          tx.RecordGame(side.AccountId, side.EloBefore + side.EloAdd, side.Place == 1);
+          const auto& other = R.Players[1 - c];
+          HistoryRecord h;
+          h.GameId = R.GameId;
+          h.WinType = side.Place == 1 ? 1 : 0;
+          h.GoldAdd = side.GoldAdd;
+          h.OpponentId = other.AccountId;
+          h.OpponentName = other.IsHouse ? kHouseName : "";
+          if (!other.IsHouse)
+            if (auto o = tx.AccountById(other.AccountId)) {
+              h.OpponentName = o->RealName;
+              h.OpponentCountry = o->CountryCode;
+              h.OpponentAvatar = o->AvatarId;
+              h.OpponentFbAccount = o->FbAccount;
+              h.OpponentFbId = o->FbId;
+            }
+          h.Elo = side.EloBefore + side.EloAdd;
+          h.EloAdd = side.EloAdd;
+          h.Detail = R.Exit ? "exit" : "";
+          tx.AddHistory(side.AccountId, h);
+        }
+        if (houseDelta != 0 && !tx.ChangeHouseGold(houseDelta, "match", "match:" + R.GameId))
+          throw std::runtime_error("the house ledger refused the result");
+      },
+      [this, after, tableId, match, Done = std::move(Done)](bool ok) mutable {
+        asio::post(Io, [this, after, tableId, match, ok, Done = std::move(Done)] {
+          std::lock_guard lock(M);
+          auto it = Tables.find(tableId);
+          // The table may have closed meanwhile (both players left): nobody is left to tell.
+          if (it == Tables.end() || it->second.Match.get() != match) return;
+          if (!ok) LogWarn("table " + std::to_string(tableId) + ": result not stored");
+          Done(ok, after->Gold[0], after->Gold[1]);
+        });
+      });
+}
+
+void MatchService::Tick() {
+  std::lock_guard lock(M);
+  if (Stopped) return;
+  const double now = Now();
+  std::vector<int> empty;
+  for (auto& [tid, t] : Tables) {
+    referee::CMatch& m = *t.Match;
+    m.Tick(now);
+    if (t.HouseStrikeAt >= 0 && now >= t.HouseStrikeAt) {
+      t.HouseStrikeAt = -1;
+      if (m.HouseOnTurn()) m.HouseStrike(m.PlanHouseStrike(), now);
+    }
+    // A lone player waits for a person for a while, then gets the house player.
+    if (Opt.HousePlayers && m.PlayerCount() == 1 && !m.HasHouse() && m.Stage() == referee::CMatch::EStage::Waiting &&
+        now - t.CreatedAt >= Opt.HouseWaitSeconds) {
+      referee::CPlayerInfo house;
+      house.ClientId = NextHouseId--;
+      house.AccountId = 0;
+      house.UserName = "house";
+      house.RealName = kHouseName;
+      house.IsHouse = true;
+      m.Seat(house, now);
+    }
+    const bool onlyHouse = m.PlayerCount() == 1 && m.HasHouse();
+    if ((m.PlayerCount() == 0 || onlyHouse) && m.Stage() != referee::CMatch::EStage::Committing) empty.push_back(tid);
+  }
+  for (int tid : empty) Drop(tid);
+}
+
+void MatchService::Drop(int TableId) {
+  auto it = Tables.find(TableId);
+  if (it == Tables.end()) return;
+  const referee::CMatchStats& s = it->second.Match->Stats();
+  Retired.Shots += s.Shots;
+  Retired.Desyncs += s.Desyncs;
+  Retired.Refused += s.Refused;
+  Retired.Games += s.Games;
+  Retired.RefereeSeconds += s.RefereeSeconds;
+  std::erase_if(TableOfClient, [TableId](const auto& e) { return e.second == TableId; });
+  Tables.erase(it);
+}
+
+MatchTotals MatchService::Totals() {
+  std::lock_guard lock(M);
+  MatchTotals t = Retired;
+  t.Tables = static_cast<int>(Tables.size());
+  for (auto& [tid, table] : Tables) {
+    const referee::CMatchStats& s = table.Match->Stats();
+    t.Shots += s.Shots;
+    t.Desyncs += s.Desyncs;
+    t.Refused += s.Refused;
+    t.Games += s.Games;
+    t.RefereeSeconds += s.RefereeSeconds;
+    if (table.Match->InGame()) ++t.Playing;
+  }
+  return t;
+}
+
+std::vector<TableSummary> MatchService::OpenTables(int ChannelId) const {
+  std::lock_guard lock(M);
+  std::vector<TableSummary> out;
+  for (const auto& [tid, t] : Tables) {
+    if (t.Match->IsFull()) continue;
+    TableSummary s;
+    s.TableId = tid;
+    s.ChannelId = ChannelId;
+    s.GoldBet = static_cast<int>(t.Match->Stake());
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::vector<TableSummary> MatchService::FeaturedTables() const {
+  std::lock_guard lock(M);
+  std::vector<TableSummary> out;
+  for (const auto& [tid, t] : Tables) {
+    if (!t.Match->InGame()) continue;
+    TableSummary s;
+    s.TableId = tid;
+    s.GoldBet = static_cast<int>(t.Match->Stake());
+    out.push_back(s);
+    if (out.size() >= 10) break;
+  }
+  return out;
+}
+
+int MatchService::TableOf(AccountId Player) const {
+  std::lock_guard lock(M);
+  for (const auto& [tid, t] : Tables)
+    if (t.Match->HasAccount(Player)) return tid;
+  return 0;
+}
+
+}  // namespace rackmoor::server

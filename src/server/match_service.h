@@ -1,0 +1,107 @@
+// The server's 8-ball tables: the matchmaking queue by stake, joins by table and by invitation,
+// the house player, and the tables themselves (referee::CMatch), which judge every shot. One lock
+// guards all tables: a handler or the tick takes it, feeds the table, and the table's answers are
+// handed to the sessions' strands. Results are committed in one store unit before they go out.
+#pragma once
+#include <asio.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "physics/table_layout.h"
+#include "referee/match.h"
+#include "server/services.h"
+#include "wire/packet.h"
+
+namespace rackmoor::server {
+
+class Session;
+
+struct MatchOptions {
+  bool HousePlayers = true;      // seat the server's bot when nobody comes
+  double HouseWaitSeconds = 15;  // how long a lone player waits for a person first
+  double HouseThinkSeconds = 2;  // the house player's pause before a strike
+  double TickSeconds = 0.1;
+  double DefaultStake = 100;     // when the configuration has no channel
+  std::string TableLayoutPath;   // empty: the shipped layout
+  referee::CMatchConfig Table;
+};
+
+// Totals over every table, for the metrics, the tests and the load tool.
+struct MatchTotals {
+  int Tables = 0;
+  int Playing = 0;
+  long Shots = 0;
+  long Desyncs = 0;
+  long Refused = 0;
+  long Games = 0;
+  double RefereeSeconds = 0;
+};
+
+class MatchService final : public TableDirectory {
+ public:
+  // Throws std::runtime_error when the table layout cannot be read.
+  MatchService(asio::io_context& Io, Services& Core, MatchOptions Options);
+  ~MatchService() override;
+
+  void Start();
+  void Stop();
+
+  // Handlers (on the session's strand).
+  void AutoJoin(Session& S);
+  void JoinTable(Session& S, int TableId);
+  void Message(Session& S, wire::CPacket& Packet);
+  // Session events: a seat kept for a dropped player is handed back on sign-in.
+  void SignedIn(Session& S);
+  void Closed(Session& S);
+
+  MatchTotals Totals();
+
+  // TableDirectory
+  std::vector<TableSummary> OpenTables(int ChannelId) const override;
+  std::vector<TableSummary> FeaturedTables() const override;
+  int TableOf(AccountId Player) const override;
+
+ private:
+  class Host;
+  struct Table {
+    std::unique_ptr<referee::CMatch> Match;
+    double CreatedAt = 0;
+    double HouseStrikeAt = -1;  // the house player's strike is due then
+  };
+
+  double Now() const;
+  double StakeFor(double Gold) const;
+  void Seat(std::shared_ptr<Session> S, const AccountRecord& A, int TableId);
+  referee::CPlayerInfo PlayerOf(const Session& S, const AccountRecord& A) const;
+  void Tick();
+  void ArmTick();
+  void Drop(int TableId);
+  void Commit(const referee::CMatchResult& Result, std::function<void(bool, double, double)> Done);
+
+  asio::io_context& Io;
+  Services& Core;
+  MatchOptions Opt;
+  TableLayout Layout;
+  std::unique_ptr<Host> HostImpl;
+  asio::steady_timer Timer;
+  std::chrono::steady_clock::time_point Epoch = std::chrono::steady_clock::now();
+  bool Stopped = false;
+
+  mutable std::mutex M;
+  std::map<int, Table> Tables;
+  std::unordered_map<int, std::weak_ptr<Session>> Clients;  // session id -> session
+  std::unordered_map<int, int> TableOfClient;
+  int NextTable = 1;
+  int NextHouseId = -1;
+  std::uint64_t Seed;
+  MatchTotals Retired;  // counters of tables already closed
+};
+
+}  // namespace rackmoor::server

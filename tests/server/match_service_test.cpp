@@ -1,0 +1,216 @@
+// Matchmaking and the referee inside the real server: simulated clients on real connections play
+// frames to their result, and the store shows what the result moved.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "referee/sim_client.h"
+#include "server_fixture.h"
+
+namespace {
+
+using namespace servertest;
+using rackmoor::wire::pool::MT_BIA_GAME_RESULT;
+
+const TableLayout& Layout() {
+  static const TableLayout layout = [] {
+    const TableLayoutResult r = LoadTableLayout(DefaultTableLayoutPath(RACKMOOR_DATA_DIR));
+    EXPECT_TRUE(r.Ok) << r.Error;
+    return r.Layout;
+  }();
+  return layout;
+}
+
+// A signed-in connection and the screenless client that plays through it.
+struct Player {
+  std::unique_ptr<WireClient> Wire;
+  std::unique_ptr<referee::CSimClient> Sim;
+  Credentials Who;
+  int ClientId = 0;
+  std::int64_t Account = 0;
+  std::vector<int> Seen;
+
+  // Reads what arrived within Wait and answers it; false when the connection is gone.
+  bool Pump(Millis Wait = Millis(5)) {
+    for (;;) {
+      auto p = Wire->Next(Wait);
+      if (!p) return Wire->Ok();
+      Seen.push_back(p->Id);
+      if (p->Id == MT_LOGIN_RESULT) continue;
+      std::vector<CPacket> out;
+      Sim->OnPacket(*p, out);
+      for (const CPacket& o : out) Wire->Send(o);
+      Wait = Millis(0);
+    }
+  }
+  int Count(int Id) const { return static_cast<int>(std::count(Seen.begin(), Seen.end(), Id)); }
+};
+
+class MatchServiceTest : public ServerFixture {
+ protected:
+  void Adjust(srv::ServerOptions& o) override {
+    o.Match.HousePlayers = House;
+    o.Match.HouseWaitSeconds = 0.3;
+    o.Match.HouseThinkSeconds = 0.05;
+    o.Match.Table.ReportGrace = 2;
+    o.Match.Table.ReconnectGrace = Grace;
+    o.Config.StartingGold = StartingGold;
+  }
+
+  Player Join() {
+    Player p;
+    p.Wire = std::make_unique<WireClient>(Port());
+    p.Who = Register(*p.Wire);
+    auto r = Login(*p.Wire, p.Who);
+    EXPECT_TRUE(r);
+    if (r) {
+      r->Pos = 0;
+      r->ReadInt();
+      p.ClientId = r->ReadInt();
+    }
+    p.Sim = std::make_unique<referee::CSimClient>(Layout(), p.ClientId);
+    CPacket join(MT_REQUEST_AUTO_JOIN_GAME);
+    join.WriteInt(9);
+    EXPECT_TRUE(p.Wire->Send(join));
+    return p;
+  }
+
+  // Plays until every player saw a result or the time ran out.
+  bool PlayToResult(std::vector<Player*> players, int seconds = 90) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      bool all = true;
+      for (Player* p : players) {
+        p->Pump();
+        all = all && p->Sim->Results > 0;
+      }
+      if (all) return true;
+    }
+    return false;
+  }
+
+  struct Ledger {
+    double Gold = 0;
+    double House = 0;
+    int Elo = 0;
+    int History = 0;
+  };
+  // Reads the store as the next unit of work sees it.
+  Ledger Read(std::int64_t Account) {
+    std::promise<Ledger> done;
+    Srv->Core().Db.Submit(
+        [&done, Account](srv::StoreTx& tx) {
+          Ledger l;
+          if (auto a = tx.AccountById(Account)) {
+            l.Gold = a->Gold;
+            l.Elo = a->Elo;
+          }
+          l.House = tx.HouseGold();
+          l.History = static_cast<int>(tx.History(Account, 50).size());
+          done.set_value(l);
+        },
+        [](bool) {});
+    return done.get_future().get();
+  }
+  std::int64_t AccountOf(const Credentials& c) {
+    std::promise<std::int64_t> done;
+    Srv->Core().Db.Submit(
+        [&done, &c](srv::StoreTx& tx) {
+          auto s = tx.SecretByName(c.Name);
+          done.set_value(s ? s->Id : 0);
+        },
+        [](bool) {});
+    return done.get_future().get();
+  }
+
+  bool House = false;
+  double Grace = 60;
+  double StartingGold = 5000;
+};
+
+TEST_F(MatchServiceTest, TwoPlayersAreMatchedPlayAFrameAndTheResultIsStored) {
+  Player a = Join();
+  Player b = Join();
+  ASSERT_TRUE(PlayToResult({&a, &b}));
+  const srv::MatchTotals t = Srv->MatchTables().Totals();
+  EXPECT_GT(t.Shots, 0);
+  EXPECT_EQ(t.Desyncs, 0);
+  EXPECT_EQ(t.Refused, 0);
+  const Ledger la = Read(AccountOf(a.Who)), lb = Read(AccountOf(b.Who));
+  EXPECT_DOUBLE_EQ(la.Gold + lb.Gold + la.House, 2 * StartingGold) << "gold is conserved with the house's fee";
+  EXPECT_GT(la.House, 0);
+  EXPECT_EQ(la.Elo + lb.Elo, 2000);
+  EXPECT_NE(la.Elo, 1000);
+  EXPECT_EQ(la.History, 1);
+  EXPECT_EQ(lb.History, 1);
+  // The result the clients were told is the stored one.
+  EXPECT_EQ(a.Sim->Gold, la.Gold);
+  EXPECT_EQ(b.Sim->Elo, lb.Elo);
+}
+
+class HouseTest : public MatchServiceTest {
+ protected:
+  void SetUp() override {
+    House = true;
+    MatchServiceTest::SetUp();
+  }
+};
+
+TEST_F(HouseTest, ALonePlayerGetsTheHousePlayerAndGoldStaysConserved) {
+  Player a = Join();
+  ASSERT_TRUE(PlayToResult({&a}));
+  const Ledger l = Read(AccountOf(a.Who));
+  EXPECT_DOUBLE_EQ(l.Gold + l.House, StartingGold);
+  EXPECT_EQ(l.History, 1);
+}
+
+class PoorTest : public MatchServiceTest {
+ protected:
+  void SetUp() override {
+    StartingGold = 10;
+    MatchServiceTest::SetUp();
+  }
+};
+
+TEST_F(PoorTest, APlayerWhoCannotPayTheStakeIsRefused) {
+  Player a = Join();
+  auto e = a.Wire->NextWithId(MT_NOTIFY_ERROR);
+  ASSERT_TRUE(e);
+  e->Pos = 0;
+  EXPECT_EQ(e->ReadInt(), ERROR_NOT_ENOUGH_BET_MONEY);
+  EXPECT_EQ(Srv->MatchTables().Totals().Tables, 0);
+}
+
+TEST_F(MatchServiceTest, ADroppedPlayerSignsInAgainAndTheFrameGoesOn) {
+  Player a = Join();
+  Player b = Join();
+  // Into the game, a few shots.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until && a.Sim->Turns + b.Sim->Turns < 2) {
+    a.Pump();
+    b.Pump();
+  }
+  ASSERT_TRUE(a.Sim->InGame);
+  ASSERT_EQ(a.Sim->Results, 0);
+  b.Wire.reset();  // the connection drops
+  for (int i = 0; i < 50; ++i) a.Pump(Millis(10));
+  // The same account on a new connection.
+  Player back;
+  back.Who = b.Who;
+  back.Wire = std::make_unique<WireClient>(Port());
+  auto r = Login(*back.Wire, back.Who);
+  ASSERT_TRUE(r);
+  r->Pos = 0;
+  r->ReadInt();
+  back.ClientId = r->ReadInt();
+  back.Sim = std::make_unique<referee::CSimClient>(Layout(), back.ClientId);
+  ASSERT_TRUE(PlayToResult({&a, &back}));
+  EXPECT_EQ(back.Count(MT_GAME_DATA), 1);
+  EXPECT_EQ(Srv->MatchTables().Totals().Desyncs, 0);
+  const Ledger la = Read(AccountOf(a.Who)), lb = Read(AccountOf(b.Who));
+  EXPECT_DOUBLE_EQ(la.Gold + lb.Gold + la.House, 2 * StartingGold);
+}
+
+}  // namespace

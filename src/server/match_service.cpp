@@ -145,7 +145,8 @@ void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int 
   const double now = Now();
   const int cid = S->ClientId();
   Clients[cid] = S;
-  // Already seated (a second request, or a player coming back): the seat is handed over again.
+  // Already seated (a second request, or a player coming back whose screen missed the hand-over
+  // at sign-in): the seat, and a running game, are handed over again.
   for (auto& [tid, t] : Tables)
     if (t.Match->HasAccount(A.Id)) {
       t.Match->Rejoin(PlayerOf(*S, A), now);

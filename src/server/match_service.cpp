@@ -348,6 +348,20 @@ MatchTotals MatchService::Totals() {
   return t;
 }
 
+std::string MatchService::MetricsText() {
+  const MatchTotals t = Totals();
+  std::string s;
+  auto line = [&s](const char* name, double v) { s += std::string("rackmoor_match_") + name + " " + std::to_string(v) + "\n"; };
+  line("tables", t.Tables);
+  line("playing", t.Playing);
+  line("shots", static_cast<double>(t.Shots));
+  line("desyncs", static_cast<double>(t.Desyncs));
+  line("refused", static_cast<double>(t.Refused));
+  line("games", static_cast<double>(t.Games));
+  line("referee_seconds", t.RefereeSeconds);
+  return s;
+}
+
 std::vector<TableSummary> MatchService::OpenTables(int ChannelId) const {
   std::lock_guard lock(M);
   std::vector<TableSummary> out;

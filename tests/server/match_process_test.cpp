@@ -20,6 +20,7 @@ using Ms = std::chrono::milliseconds;
 
 const std::string kServer = std::string(RACKMOOR_BINARY_DIR) + "/src/server/rackmoor-server";
 const std::string kGame = std::string(RACKMOOR_BINARY_DIR) + "/rackmoor";
+const std::string kLoad = std::string(RACKMOOR_BINARY_DIR) + "/tools/rackmoor-load";
 constexpr double kStartingGold = 5000;
 
 class OnlineMatchProcessTest : public ::testing::Test {
@@ -32,19 +33,20 @@ class OnlineMatchProcessTest : public ::testing::Test {
       std::ofstream(h / "config/rackmoor/settings.json") << "{\"TutorialCompeleted\": 1}";
     return h;
   }
-  std::unique_ptr<ChildProcess> StartServer() {
-    auto s = std::make_unique<ChildProcess>(
-        std::vector<std::string>{kServer, "--listen", "127.0.0.1:0", "--db", "sqlite:" + Db().string(), "--log-level", "info",
-                                 "--fast-commit", "--house-players", "off"},
-        testsupport::EnvVars{}, Tmp.Path(), "server");
+  std::unique_ptr<ChildProcess> StartServer(std::vector<std::string> Extra = {}) {
+    std::vector<std::string> args = {kServer, "--listen", "127.0.0.1:0", "--db", "sqlite:" + Db().string(), "--log-level", "info",
+                                     "--fast-commit", "--house-players", "off"};
+    args.insert(args.end(), Extra.begin(), Extra.end());
+    auto s = std::make_unique<ChildProcess>(args, testsupport::EnvVars{}, Tmp.Path(), "server");
     EXPECT_TRUE(s->WaitFor("listening on")) << s->Err();
     return s;
   }
   std::unique_ptr<ChildProcess> StartGame(int Port, int Player, const std::string& Tag) {
     testsupport::EnvVars vars = testsupport::XdgHome(Home(Player));
     vars.emplace_back("DBUS_SESSION_BUS_ADDRESS", "");
-    return std::make_unique<ChildProcess>(std::vector<std::string>{kGame, "--headless", "--autoplay", "--trace-ui", "--server",
-                                                                   "127.0.0.1:" + std::to_string(Port)},
+    // Game time at eight times the clock: a frame of real-time shots would take minutes.
+    return std::make_unique<ChildProcess>(std::vector<std::string>{kGame, "--headless", "--autoplay", "--speed", "8", "--trace-ui",
+                                                                   "--server", "127.0.0.1:" + std::to_string(Port)},
                                           vars, Tmp.Path(), Tag);
   }
   std::filesystem::path Db() { return Tmp.Path() / "s.db"; }
@@ -94,7 +96,7 @@ TEST_F(OnlineMatchProcessTest, TwoUnattendedGamesPlayAFrameThroughTheServer) {
   ASSERT_TRUE(a->WaitFor("Autoplay: asking for an online match", Ms(30000))) << a->Err();
   EXPECT_TRUE(a->WaitFor("UI scene Game", Ms(30000))) << a->Err();
   // The frame: every strike relayed, re-played by the server and reported by both clients.
-  ASSERT_TRUE(a->WaitFor("Autoplay: result", Ms(480000))) << a->Err() << server->Err();
+  ASSERT_TRUE(a->WaitFor("Autoplay: result", Ms(300000))) << a->Err() << server->Err();
   ASSERT_TRUE(b->WaitFor("Autoplay: result", Ms(30000))) << b->Err();
   // After the result each asks for the next match.
   EXPECT_TRUE(a->WaitFor("Autoplay: asking for an online match\n", Ms(60000)));
@@ -126,7 +128,7 @@ TEST_F(OnlineMatchProcessTest, AGameThatDropsOutMidFrameComesBackAndTheFrameIsFi
   ASSERT_TRUE(server->WaitFor("seat kept", Ms(10000))) << server->Err();
   auto back = StartGame(port, 2, "gameB2");
   ASSERT_TRUE(back->WaitFor("UI scene Game", Ms(60000))) << back->Err() << server->Err();
-  ASSERT_TRUE(a->WaitFor("Autoplay: result", Ms(480000))) << a->Err() << server->Err();
+  ASSERT_TRUE(a->WaitFor("Autoplay: result", Ms(300000))) << a->Err() << server->Err();
   ASSERT_TRUE(back->WaitFor("Autoplay: result", Ms(30000))) << back->Err();
   EXPECT_EQ(a->Err().find("(exit)"), std::string::npos) << "the frame was finished, not forfeited";
   a->Stop();
@@ -135,6 +137,28 @@ TEST_F(OnlineMatchProcessTest, AGameThatDropsOutMidFrameComesBackAndTheFrameIsFi
   const Stored s = ReadStore();
   EXPECT_DOUBLE_EQ(s.Gold + s.House, 2 * kStartingGold);
   EXPECT_GE(s.History, 2);
+}
+
+// The load tool's match scenario, small: simulated players pair up, play two frames each through
+// the real messages, and the server's counters show no desync.
+TEST_F(OnlineMatchProcessTest, LoadToolMatchScenarioPassesItsCheck) {
+  auto server = StartServer({"--metrics", "127.0.0.1:0", "--log-level", "warn"});
+  const int port = ListeningPort(server->Out());
+  ASSERT_GT(port, 0);
+  const std::string out = server->Out();
+  const auto at = out.find("metrics on 127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << out;
+  const int metrics = std::stoi(out.substr(at + 21));
+  ChildProcess load({kLoad, "--server", "127.0.0.1:" + std::to_string(port), "--metrics", "127.0.0.1:" + std::to_string(metrics),
+                     "--scenario", "match", "--clients", "8", "--rounds", "2", "--check"},
+                    {}, Tmp.Path(), "load");
+  ASSERT_TRUE(load.Ok());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!load.Exited() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(load.Stop(), 0) << load.Out() << load.Err();
+  EXPECT_NE(load.Out().find("\"desyncs\": 0"), std::string::npos) << load.Out();
+  EXPECT_NE(load.Out().find("\"strike_relay\""), std::string::npos) << load.Out();
+  EXPECT_EQ(server->Stop(SIGTERM), 0);
 }
 
 }  // namespace

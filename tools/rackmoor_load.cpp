@@ -6,11 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +50,7 @@ constexpr const char* kUsage =
     "                     (with --check, a desync fails the run)\n"
     "  --hold S           seconds to hold the idle connections (default 10)\n"
     "  --timeout-ms N     longest wait for one answer (default 10000)\n"
+    "  --threads N        client threads, each with its share of the players (default 1)\n"
     "  --check            exit 1 on any error or unexpected answer\n";
 
 struct Options {
@@ -62,6 +65,7 @@ struct Options {
   bool Check = false;
   std::string MetricsHost;
   unsigned short MetricsPort = 0;
+  int Threads = 1;
 };
 
 struct Stats {
@@ -284,7 +288,7 @@ const TableLayout& MatchLayout() {
 
 // One player of the match scenario: matchmaking, then frames played by the bot through the real
 // match messages. The strike's relay is timed from the strike going out to its echo coming back.
-awaitable<void> MatchPlayer(Player& P, const Options& O, Stats& St, int& Frames, int& Shots) {
+awaitable<void> MatchPlayer(Player& P, const Options& O, Stats& St, std::atomic<int>& Frames, std::atomic<int>& Shots) {
   const Account acc = co_await Register(P);
   auto r = co_await P.Ask("login", LoginFrame(acc), MT_LOGIN_RESULT);
   P.Expect(r->ReadInt() == 0, "login refused");
@@ -366,8 +370,8 @@ class Runner {
     const auto t0 = Clock::now();
     if (Opt.Scenario == "login") {
       Accounts.resize(static_cast<std::size_t>(Opt.Clients));
-      Spawn([this](int i) -> awaitable<void> {
-        Player p(co_await Connect(Opt), St, Opt);
+      Spawn([this](int i, Stats& st) -> awaitable<void> {
+        Player p(co_await Connect(Opt), st, Opt);
         Accounts[static_cast<std::size_t>(i)] = co_await Register(p);
       });
       St.Latency.clear();
@@ -376,37 +380,42 @@ class Runner {
       Timed = t0;
     }
     if (Opt.Scenario == "journey") {
-      Spawn([this](int) -> awaitable<void> {
-        Player p(co_await Connect(Opt), St, Opt);
+      Spawn([this](int, Stats& st) -> awaitable<void> {
+        Player p(co_await Connect(Opt), st, Opt);
         co_await Journey(p);
       });
     } else if (Opt.Scenario == "register") {
-      Spawn([this](int) -> awaitable<void> {
-        Player p(co_await Connect(Opt), St, Opt);
+      Spawn([this](int, Stats& st) -> awaitable<void> {
+        Player p(co_await Connect(Opt), st, Opt);
         co_await Register(p);
       });
     } else if (Opt.Scenario == "login") {
-      Spawn([this](int i) -> awaitable<void> {
+      Spawn([this](int i, Stats& st) -> awaitable<void> {
         for (int r = 0; r < Opt.Rounds; ++r) {
-          Player p(co_await Connect(Opt), St, Opt);
+          Player p(co_await Connect(Opt), st, Opt);
           co_await Login(p, Accounts[static_cast<std::size_t>(i)]);
         }
       });
     } else if (Opt.Scenario == "match") {
-      Spawn([this](int) -> awaitable<void> {
-        Player p(co_await Connect(Opt), St, Opt);
-        co_await MatchPlayer(p, Opt, St, Frames, Shots);
+      // Everyone at once: a player waits at its table until another one joins.
+      Opt.Concurrency = Opt.Clients;
+      Spawn([this](int, Stats& st) -> awaitable<void> {
+        Player p(co_await Connect(Opt), st, Opt);
+        co_await MatchPlayer(p, Opt, st, Frames, Shots);
       });
     } else if (Opt.Scenario == "idle") {
-      std::vector<std::unique_ptr<Player>> held;
-      Spawn([this, &held](int) -> awaitable<void> {
-        auto p = std::make_unique<Player>(co_await Connect(Opt), St, Opt);
-        const Account a = co_await Register(*p);
-        co_await Login(*p, a);
-        held.push_back(std::move(p));
+      // Every player stays connected for --hold seconds after its sign-in; all are active at once.
+      std::atomic<int> signedIn{0};
+      Opt.Concurrency = Opt.Clients;
+      Spawn([this, &signedIn](int, Stats& st) -> awaitable<void> {
+        Player p(co_await Connect(Opt), st, Opt);
+        const Account a = co_await Register(p);
+        co_await Login(p, a);
+        if (++signedIn == Opt.Clients)
+          std::fprintf(stderr, "rackmoor-load: %d signed-in connections held\n", Opt.Clients);
+        asio::steady_timer hold(co_await asio::this_coro::executor, std::chrono::seconds(Opt.HoldSeconds));
+        co_await hold.async_wait(use_awaitable);
       });
-      std::fprintf(stderr, "rackmoor-load: holding %zu signed-in connections for %d s\n", held.size(), Opt.HoldSeconds);
-      std::this_thread::sleep_for(std::chrono::seconds(Opt.HoldSeconds));
     } else {
       std::fprintf(stderr, "rackmoor-load: unknown scenario '%s'\n%s", Opt.Scenario.c_str(), kUsage);
       return 2;
@@ -426,32 +435,50 @@ class Runner {
   }
 
  private:
+  // Runs Body(i) for every player, at most Concurrency at once, spread over Threads loops (player i
+  // on loop i % Threads). Each loop keeps its own figures; they are merged at the end.
   template <class F>
   void Spawn(F&& Body) {
-    asio::io_context io;
-    int next = 0;
-    int active = 0;
-    std::function<void()> launch = [&] {
-      while (active < Opt.Concurrency && next < Opt.Clients) {
-        const int i = next++;
-        ++active;
-        asio::co_spawn(io, Body(i), [&](std::exception_ptr e) {
-          --active;
-          if (e) {
-            try {
-              std::rethrow_exception(e);
-            } catch (const Failure& f) {
-              St.Error(f.what());
-            } catch (const std::exception& x) {
-              St.Error(std::string("connection: ") + x.what());
-            }
+    const int threads = std::max(1, std::min(Opt.Threads, Opt.Clients));
+    std::vector<Stats> perThread(static_cast<std::size_t>(threads));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+      pool.emplace_back([&, t] {
+        Stats& st = perThread[static_cast<std::size_t>(t)];
+        asio::io_context io;
+        int next = t;
+        int active = 0;
+        const int limit = std::max(1, Opt.Concurrency / threads);
+        std::function<void()> launch = [&] {
+          while (active < limit && next < Opt.Clients) {
+            const int i = next;
+            next += threads;
+            ++active;
+            asio::co_spawn(io, Body(i, st), [&](std::exception_ptr e) {
+              --active;
+              if (e) {
+                try {
+                  std::rethrow_exception(e);
+                } catch (const Failure& f) {
+                  st.Error(f.what());
+                } catch (const std::exception& x) {
+                  st.Error(std::string("connection: ") + x.what());
+                }
+              }
+              launch();
+            });
           }
-          launch();
-        });
-      }
-    };
-    launch();
-    io.run();
+        };
+        launch();
+        io.run();
+      });
+    }
+    for (auto& th : pool) th.join();
+    for (Stats& st : perThread) {
+      for (auto& [k, v] : st.Latency) St.Latency[k].insert(St.Latency[k].end(), v.begin(), v.end());
+      for (auto& [k, n] : st.Errors) St.Errors[k] += n;
+      St.Unexpected += st.Unexpected;
+    }
   }
 
   void Report(double Seconds, const std::map<std::string, double>& Server) {
@@ -478,9 +505,9 @@ class Runner {
     out["errors"] = St.Errors;
     out["unexpected_answers"] = St.Unexpected;
     if (Opt.Scenario == "match") {
-      out["frames"] = Frames / 2;  // both players see each result
-      out["shots"] = Shots;
-      out["shots_per_second"] = Seconds > 0 ? Shots / Seconds : 0.0;
+      out["frames"] = Frames.load() / 2;  // both players see each result
+      out["shots"] = Shots.load();
+      out["shots_per_second"] = Seconds > 0 ? Shots.load() / Seconds : 0.0;
       if (!Server.empty()) {
         out["server"] = Server;
         const double shots = Server.count("rackmoor_match_shots") ? Server.at("rackmoor_match_shots") : 0;
@@ -492,10 +519,10 @@ class Runner {
     std::cout << out.dump(2) << std::endl;
   }
 
-  const Options& Opt;
+  Options Opt;
   Stats St;
-  int Frames = 0;
-  int Shots = 0;
+  std::atomic<int> Frames{0};
+  std::atomic<int> Shots{0};
   std::vector<Account> Accounts;
   Clock::time_point Timed;
 };
@@ -542,6 +569,8 @@ int main(int argc, char** argv) {
       num(o.TimeoutMs, 1, 600000);
     } else if (a == "--scenario" && i + 1 < argc) {
       o.Scenario = argv[++i];
+    } else if (a == "--threads") {
+      num(o.Threads, 1, 64);
     } else if (a == "--check") {
       o.Check = true;
     } else if (a == "--metrics" && i + 1 < argc) {

@@ -98,13 +98,22 @@ void GameController::Awake() {
   RegisterFingerAnimation();
   // Escape is the back button; an open popup is closed before the match is left.
   host::AddKeyListener(this, [this](const host::KeyEvent& k) {
-    if (k.Code == host::Key::Back && !popups::CloseTopmostPopup()) OnButtonBack();
+    if (k.Code != host::Key::Back) return;
+    // Back (Escape) leaves the tutorial, which then counts as done.
+    if (Pool().PoolMode == EPoolMode::Tutorial) {
+      SkipTutorial();
+      return;
+    }
+    if (!popups::CloseTopmostPopup()) OnButtonBack();
   });
 }
 
 void GameController::Start() {
   // The scene sets the popups after this controller was created.
-  if (PopupTutorial) PopupTutorial->OnShowTutorialCue = [this] { ShowTutorialCue(); };
+  if (PopupTutorial) {
+    PopupTutorial->OnShowTutorialCue = [this] { ShowTutorialCue(); };
+    PopupTutorial->OnSkip = [this] { ClearTutorialHints(); };
+  }
   if (PopupResult) {
     PopupResult->OnRematch = [this] { StartGame(); };
     PopupResult->OnBack = [this] { OnButtonBack(); };
@@ -305,13 +314,17 @@ void GameController::UpdatePlayerInfo(CGameClient& Client) {
 void GameController::SetPanelsTurn(CGameClient& Player, int timeTurn) {
   CPoolGame* game = CPoolGame::Current();
   const int on = game && &Player == game->Me ? 0 : 1;
+  // Only online matches have a game clock (the server's); a local one would stand at 00:00.
+  const bool clock = Pool().PoolMode == EPoolMode::Online;
   if (PlayerController* p = PlayerList[on]) {
     p->SetTurn(true, static_cast<float>(timeTurn));
-    p->StartClock(static_cast<float>(Player.GameTime));
+    p->ShowClock(clock);
+    if (clock) p->StartClock(static_cast<float>(Player.GameTime));
   }
   if (PlayerController* p = PlayerList[1 - on]) {
     p->SetTurn(false, 0);
     p->StopClock();
+    p->ShowClock(clock);
   }
 }
 
@@ -469,6 +482,7 @@ void GameController::StartTutorial() {
   pool.Reset();
   SyncRules();
   SetShown(TutorialFinger, false);
+  SetShown(TutorialSkipHint, true);
   if (PopupTutorial) PopupTutorial->ShowFx(TEXT_TUTORIAL_WELCOME, TUTORIAL_TITLE, 1);
 }
 
@@ -502,7 +516,20 @@ void GameController::ShowTutorialForce() {
 void GameController::ShowTutorialFinish() {
   TutorialStep = 3;
   HidePanelTutorial();
+  SetShown(TutorialSkipHint, false);
   if (PopupTutorial) PopupTutorial->ShowFx(TEXT_TUTORIAL_FINISH, TUTORIAL_TITLE, 3);
+}
+
+void GameController::SkipTutorial() {
+  if (Pool().PoolMode != EPoolMode::Tutorial || !PopupTutorial) return;
+  PopupTutorial->Skip();
+}
+
+void GameController::ClearTutorialHints() {
+  TutorialStep = 3;
+  HidePanelTutorial();
+  SetShown(TutorialFinger, false);
+  SetShown(TutorialSkipHint, false);
 }
 
 void GameController::ShowPanelTutorial(const std::string& Content) {

@@ -73,6 +73,7 @@ class GameController final : public host::Component,
   match::MatchingController* Matching = nullptr;  // the overlay's controller on PopupMatching
   host::Object* TextTutorial = nullptr;
   host::Object* TutorialFinger = nullptr;
+  host::Object* TutorialSkipHint = nullptr;  // "Press Esc to skip the tutorial", while it runs
   // Index 0 shows the local player, 1 the other player.
   PlayerController* PlayerList[2] = {nullptr, nullptr};
   PopupNoticeController* PopupNotice = nullptr;
@@ -149,6 +150,9 @@ class GameController final : public host::Component,
   void ShowTutorialCue();
   void ShowTutorialForce() override;
   void ShowTutorialFinish();
+  // Back (Escape) or the tutorial popup's close button: the tutorial ends as if finished.
+  void SkipTutorial();
+  void ClearTutorialHints();
   void ShowPanelTutorial(const std::string& Content);
   void HidePanelTutorial();
   void HideAll();

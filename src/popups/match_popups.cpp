@@ -92,6 +92,9 @@ PopupTutorialController& PopupTutorialController::Create(host::Object& parent) {
   layout.PanelSize = {760, 400};
   auto& popup = popups::CreatePopup<PopupTutorialController>(parent, "PopupTutorial", layout);
   popups::AddPopupButton(popup.GetObject(), "ButtonOk", "OK", {0, -130}, [p = &popup] { p->OnButtonClose(); });
+  // The close button skips the tutorial; OK goes on with it.
+  if (host::Object* close = popup.GetObject().Find("ButtonClose"))
+    if (host::Button* b = close->GetButton()) b->OnClick = [p = &popup] { p->Skip(); };
   popup.GetObject().SetActive(false);
   return popup;
 }
@@ -106,20 +109,34 @@ void PopupTutorialController::OnButtonClose() {
   if (!open_) return;
   open_ = false;
   if (Step == 3) {
-    host::Settings().SetInt(KEY_TUTORIAL_COMPLETED, 1);
-    if (popups::ISplashLink::Instance) {
-      if (PopupManager::Instance) PopupManager::Instance->ShowPopupWaiting();
-      popups::ISplashLink::Instance->SetIsLogined(false);
-    } else if (model::ISceneLoader::Instance) {
-      // A replay from the command line has no sign-in to start: back home.
-      model::ISceneLoader::Instance->LoadScene("Home");
-    } else {
-      host::LoadScene("Home");
-    }
+    Complete();
   } else if (Step == 1) {
     if (OnShowTutorialCue) OnShowTutorialCue();
   }
   HideFx();
+}
+
+void PopupTutorialController::Skip() {
+  const bool wasOpen = open_;
+  open_ = false;
+  if (!completed_ && OnSkip) OnSkip();
+  Complete();
+  if (wasOpen) HideFx();
+}
+
+void PopupTutorialController::Complete() {
+  if (completed_) return;  // once, however many ways the player leaves
+  completed_ = true;
+  host::Settings().SetInt(KEY_TUTORIAL_COMPLETED, 1);
+  if (popups::ISplashLink::Instance) {
+    if (PopupManager::Instance) PopupManager::Instance->ShowPopupWaiting();
+    popups::ISplashLink::Instance->SetIsLogined(false);
+  } else if (model::ISceneLoader::Instance) {
+    // A replay from the command line has no sign-in to start: back home.
+    model::ISceneLoader::Instance->LoadScene("Home");
+  } else {
+    host::LoadScene("Home");
+  }
 }
 
 void PopupTutorialController::Hide() {

@@ -34,6 +34,8 @@ class PopupTutorialController : public popups::PopupController {
   int Step = 0;
   // Closing a step-1 popup: the tutorial moves on to the cue.
   std::function<void()> OnShowTutorialCue;
+  // Skipping: the match screen clears its tutorial hints.
+  std::function<void()> OnSkip;
 
   static PopupTutorialController& Create(host::Object& parent);
 
@@ -41,11 +43,16 @@ class PopupTutorialController : public popups::PopupController {
   // Step 3 stores the finished tutorial and starts the first sign-in; step 1 asks for the cue.
   // A second press while the popup closes does nothing.
   void OnButtonClose() override;
+  // Leaves the tutorial at any step as if it had been finished (the popup's close button, and the
+  // back key through the match screen): a player who has played before need not sit through it.
+  void Skip();
   void Hide() override;
   bool IsOpen() const { return open_; }
 
  private:
+  void Complete();
   bool open_ = false;
+  bool completed_ = false;
 };
 
 // The end of a match. Offline it shows who won with the games won, then rematch and back.

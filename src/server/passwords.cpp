@@ -11,9 +11,21 @@ namespace {
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kHashBytes = 32;
 
+// Uniform characters from one buffer of random bytes (one system call, not one per character): bytes
+// at or above the largest multiple of the alphabet's size are skipped, so no character is favoured.
 std::string RandomText(std::string_view Alphabet, int Length) {
-  std::string out(static_cast<std::size_t>(Length), '\0');
-  for (char& c : out) c = Alphabet[randombytes_uniform(static_cast<std::uint32_t>(Alphabet.size()))];
+  const unsigned limit = 256 - 256 % static_cast<unsigned>(Alphabet.size());
+  std::string out;
+  out.reserve(static_cast<std::size_t>(Length));
+  unsigned char buf[96];
+  while (static_cast<int>(out.size()) < Length) {
+    randombytes_buf(buf, sizeof buf);
+    for (unsigned char b : buf) {
+      if (b >= limit) continue;
+      out.push_back(Alphabet[b % Alphabet.size()]);
+      if (static_cast<int>(out.size()) == Length) break;
+    }
+  }
   return out;
 }
 

@@ -50,9 +50,6 @@ CREATE TABLE accounts(
   locked INTEGER NOT NULL DEFAULT 0,
   created INTEGER NOT NULL);
 CREATE INDEX accounts_elo ON accounts(elo DESC);
-CREATE INDEX accounts_gold ON accounts(gold DESC);
-CREATE INDEX accounts_exp ON accounts(exp DESC);
-CREATE INDEX accounts_wins ON accounts(wins DESC);
 CREATE TABLE gold_ledger(
   id INTEGER PRIMARY KEY,
   account_id INTEGER NOT NULL REFERENCES accounts(id),
@@ -636,6 +633,9 @@ class SqliteStore final : public Store {
     }
     D.Exec(Options.FullSync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
     D.Exec("PRAGMA foreign_keys = ON");
+    // The writer thread is the only user: a large page cache keeps the indexes of hot accounts in memory.
+    D.Exec("PRAGMA cache_size = -65536");
+    D.Exec("PRAGMA temp_store = MEMORY");
     Migrate(D);
     Writer = std::thread([this] { Loop(); });
   }

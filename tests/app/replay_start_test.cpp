@@ -43,6 +43,10 @@ std::vector<std::uint8_t> OneShotFrame() {
 class ReplayStartTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(home.Made()); }
+  // What the run printed and what its log file holds (debug lines may go to the file only).
+  std::string Said(const testsupport::CommandResult& run) {
+    return run.out + testsupport::ReadFile(home.Path() / "state" / "rackmoor" / "rackmoor.log");
+  }
   testsupport::TempDir home{"rackmoor-replay-start"};
 };
 
@@ -51,8 +55,9 @@ TEST_F(ReplayStartTest, ARecordedFramePlaysToTheRecordedTable) {
   WriteBytes(file, OneShotFrame());
   const auto run = RunGame(home.Path(), "--headless --verbose --replay " + ShellQuote(file.string()) + " --quit-after 4.5");
   EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
-  EXPECT_NE(run.out.find("a frame of 1 shots"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("1 shots played; the table matches the record"), std::string::npos) << run.out;
+  const std::string said = Said(run);
+  EXPECT_NE(said.find("a frame of 1 shots"), std::string::npos) << said;
+  EXPECT_NE(said.find("1 shots played; the table matches the record"), std::string::npos) << said;
 }
 
 TEST_F(ReplayStartTest, ASingleRecordedShotUsesTheTablesOwnSetUp) {
@@ -60,8 +65,9 @@ TEST_F(ReplayStartTest, ASingleRecordedShotUsesTheTablesOwnSetUp) {
   WriteBytes(file, EncodeRecordedShot(RecordedShot{{{0, -6, -1.47, 1}}, 30, 0}));
   const auto run = RunGame(home.Path(), "--headless --verbose --replay " + ShellQuote(file.string()) + " --quit-after 0.3");
   EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
+  const std::string said = Said(run);
   for (const char* line : {"Length = 44", "Num ball = 1", "Id = 0 x = -6 y = -1.47 Alive = 1", "fx = 30 fy = 0"})
-    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
 }
 
 TEST_F(ReplayStartTest, MalformedFilesAreRefusedWithTheirByteOffset) {

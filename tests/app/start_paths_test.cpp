@@ -3,6 +3,7 @@
 // with pointer events: the first start's tutorial (OK, a drag on the cloth, a shot), a returning
 // player signing in with the stored account, and each start path the README shows.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -152,6 +153,7 @@ class StartPathTest : public ::testing::Test {
     host::SetLogToStderr(true);
     host::InstallSettings(std::make_unique<host::SettingsStore>());
     host::InstallCredentials(host::MakeMemoryCredentialStore());
+    ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);  // the run made this test process non-dumpable
     for (const auto& [name, value] : saved) {
       if (value) ::setenv(name.c_str(), value->c_str(), 1);
       else ::unsetenv(name.c_str());
@@ -209,6 +211,51 @@ TEST_F(StartPathTest, FirstStartPlaysTheTutorialThroughADragAndAShot) {
   EXPECT_EQ(windows, 1);  // a windowed start: the window was asked for
 }
 
+// A player who knows the game leaves the tutorial: Escape at the welcome popup, Escape while the
+// cue instruction shows, or the popup's close button. Each counts as finished (the key is
+// stored, sign-in begins) and the next start goes straight to sign-in.
+class TutorialSkipTest : public StartPathTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TutorialSkipTest, SkippingCountsAsFinished) {
+  const int way = GetParam();
+  bool skipped = false;
+  const int rc = Run({}, [&](Player& p) {
+    ASSERT_TRUE(p.InGame());
+    ASSERT_EQ(CGlobal::PoolMode, EPoolMode::Tutorial);
+    ASSERT_TRUE(p.RunUntil([&] { return p.Game()->PopupTutorial->IsShown(); }));
+    EXPECT_TRUE(p.engine.FindObject("Canvas/TutorialSkip")->ActiveSelf());  // the player is told how
+    if (way == 0) {
+      p.engine.InputKey(host::Key::Back, false);
+    } else if (way == 1) {
+      p.Click(match::paths::kButtonTutorialOk);
+      ASSERT_EQ(p.Game()->TutorialStep, 1);
+      p.engine.InputKey(host::Key::Back, false);
+    } else {
+      p.RunUntil([] { return false; }, 1);  // the popup has opened: its corner stands still
+      p.Click("Canvas/Popups/PopupTutorial/ButtonClose");
+    }
+    p.Frame();
+    EXPECT_EQ(host::Settings().GetInt("TutorialCompeleted", 0), 1);
+    EXPECT_FALSE(p.Game()->PopupTutorial->IsOpen());
+    EXPECT_FALSE(p.engine.FindObject(match::paths::kPanelTutorial)->ActiveSelf());
+    EXPECT_FALSE(p.engine.FindObject("Canvas/TutorialSkip")->ActiveSelf());
+    EXPECT_EQ(p.Game()->TutorialStep, 3);
+    // A second Escape starts nothing twice.
+    p.engine.InputKey(host::Key::Back, false);
+    p.Frame();
+    skipped = true;
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(skipped);
+  EXPECT_EQ(host::SettingsStore(host::DefaultSettingsFile()).GetInt("TutorialCompeleted", 0), 1);
+}
+
+std::string SkipWayName(const ::testing::TestParamInfo<int>& way) {
+  const char* names[] = {"EscapeAtWelcome", "EscapeWhileAiming", "CloseButton"};
+  return names[way.param];
+}
+INSTANTIATE_TEST_SUITE_P(Ways, TutorialSkipTest, ::testing::Values(0, 1, 2), SkipWayName);
+
 // A returning player: the tutorial is done and the account is stored. --server points the run at
 // the scripted server; it logs in with the stored account and reaches Home.
 TEST_F(StartPathTest, ReturningPlayerLogsInWithTheStoredAccount) {
@@ -226,6 +273,8 @@ TEST_F(StartPathTest, ReturningPlayerLogsInWithTheStoredAccount) {
     std::optional<testsupport::RecordedFrame> login;
     ASSERT_TRUE(p.RunUntilReal([&] { return (login = server.NextFrame(Millis(1))).has_value(); }));
     EXPECT_EQ(login->Id, 100);
+    // Holding the password: the process cannot be dumped or attached to.
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
     ASSERT_TRUE(server.SendFrame(50, LoginAccepted()));
     home = p.RunUntilReal([&] { return p.Scene() == "Home"; });
   });

@@ -239,7 +239,11 @@ TEST_F(MatchServiceTest, ASpectatorWatchesTheRunningFrameToItsResultAndCannotAct
   watch.WriteInt(table);
   ASSERT_TRUE(v.Wire->Send(watch));
 
+  // After the result nobody racks again, so every table stays on the frame's last shot.
+  a.Sim->Rematch = b.Sim->Rematch = v.Sim->Rematch = false;
   ASSERT_TRUE(PlayToResult({&a, &b, &v}));
+  for (int i = 0; i < 20; ++i)
+    for (Player* p : {&a, &b, &v}) p->Pump();
   EXPECT_EQ(v.Count(MT_GAME_DATA), 1) << "the running table on arrival";
   EXPECT_GT(v.Count(MT_BIA_GAME_RESULT), 0);
   // The spectator ends on the players' table.

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "controls/match_link.h"
+#include "host/file_util.h"
 #include "host/log.h"
 #include "host/paths.h"
 #include "model/app_links.h"
@@ -27,44 +28,13 @@ bool g_saving = false;
 
 constexpr const char* kExtension = ".rkframe";
 
-// Opens without blocking on a pipe, refuses anything but a regular file and reads at most max+1
-// bytes, so a huge file is refused without being read.
+// The shared reader: no link followed, a pipe refused without blocking, at most max bytes.
 bool ReadBounded(const std::filesystem::path& file, std::size_t max, std::vector<std::uint8_t>& out, std::string& error) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    error = "not a regular file";
-    return false;
-  }
-  if (st.st_size > static_cast<off_t>(max)) {
-    ::close(fd);
-    error = "larger than " + std::to_string(max) + " bytes";
-    return false;
-  }
-  out.clear();
-  std::uint8_t buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out.insert(out.end(), buf, buf + n);
-    if (out.size() > max) {
-      ::close(fd);
-      error = "larger than " + std::to_string(max) + " bytes";
-      return false;
-    }
-  }
-  ::close(fd);
+  std::string text;
+  const host::ReadResult r = host::ReadRegularFile(file, max, text, error);
+  if (r == host::ReadResult::Missing) error = "no such file";
+  if (r != host::ReadResult::Ok) return false;
+  out.assign(text.begin(), text.end());
   return true;
 }
 

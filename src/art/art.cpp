@@ -13,7 +13,7 @@ namespace {
 
 using detail::Ui;
 
-enum class Family { Ball, Shadow, Highlight, Table, TableRear, Tray, Cue, Ghost, Line, LineColour, Wrong, Hand, Interface, Avatar, AvatarStrip, Emote };
+enum class Family { Ball, BallPatterned, Shadow, Highlight, Table, TableRear, Tray, Cue, Ghost, Line, LineColour, Wrong, Hand, Interface, Avatar, AvatarStrip, Emote };
 
 struct Entry {
   std::string_view Prefix;  // the whole name when the entry has no index
@@ -30,6 +30,7 @@ constexpr Ui kNa = Ui::Background;
 
 constexpr std::array kEntries = {
     Entry{"Balls/ball_", "", 0, 15, Family::Ball, kNa, 0, 0, 0},
+    Entry{"Balls/ball_cb_", "", 0, 15, Family::BallPatterned, kNa, 0, 0, 0},
     Entry{"Balls/shadow", "", kNoIndex, kNoIndex, Family::Shadow, kNa, 0, 0, 0},
     Entry{"Balls/highlight", "", kNoIndex, kNoIndex, Family::Highlight, kNa, 0, 0, 0},
     Entry{"Tables/table_", "", 0, detail::kTableStyles - 1, Family::Table, kNa, 0, 0, 0},
@@ -163,7 +164,8 @@ PictureInfo InfoOf(const Found& f) {
   if (f.E == nullptr) return SquareInfo(detail::kFlagWidth, detail::kFlagHeight, false);
   const Entry& e = *f.E;
   switch (e.Kind) {
-    case Family::Ball: return SquareInfo(32, 32, true);
+    case Family::Ball:
+    case Family::BallPatterned: return SquareInfo(32, 32, true);
     case Family::Shadow: return SquareInfo(48, 48, true);
     case Family::Highlight: return SquareInfo(32, 32, true);
     case Family::Table: return BoxInfo(detail::TableBox(TableArtGeometry{}));
@@ -199,6 +201,7 @@ void Draw(const Found& f, Image& out) {
   const Entry& e = *f.E;
   switch (e.Kind) {
     case Family::Ball: detail::DrawBall(f.Index, BallOrientation{}, 32, out); break;
+    case Family::BallPatterned: detail::DrawBall(f.Index, BallOrientation{}, 32, out, BallStyle::Patterned); break;
     case Family::Shadow: detail::DrawBallShadow(out); break;
     case Family::Highlight: detail::DrawBallHighlight(out); break;
     case Family::Table: detail::DrawTable(f.Index, TableArtGeometry{}, out); break;

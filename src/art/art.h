@@ -10,6 +10,7 @@
 //   Table frame, drawn at kTablePixelsPerUnit pixels per unit, pivot = see DescribePicture:
 //     Balls/ball_0 .. Balls/ball_15   32x32   ball faces in the rest orientation (number towards the
 //                                             viewer); rolling views come from MakeBallView
+//     Balls/ball_cb_0 .. ball_cb_15   32x32   the same in the colour-blind style (BallStyle::Patterned)
 //     Balls/shadow                    48x48   soft contact shadow (drawn under the ball, depth 0.5)
 //     Balls/highlight                 32x32   specular spot (drawn over the ball, depth -1, never turned)
 //     Tables/table_0 .. table_15      1072x594 cloth, cushions, rails, pockets (front layer, covers
@@ -86,9 +87,14 @@ struct BallOrientation { double W = 1, X = 0, Y = 0, Z = 0; };
 // moves along the velocity. A zero velocity leaves it unchanged. The result is renormalised.
 void RollBall(BallOrientation& q, double vx, double vy, double degrees);
 
+// Classic: the usual colours. Patterned (the colour-blind setting): every colour also has its own
+// texture and the numbers are large, so no two balls differ by colour alone.
+enum class BallStyle { Classic, Patterned };
+
 // Draws ball `id` (0..15) seen from above in orientation q, diameterPx wide (4..512), with the
 // same fixed lighting as Balls/ball_N. False for a bad id or size. Cost: about diameterPx^2 pixels.
-bool MakeBallView(int id, const BallOrientation& q, int diameterPx, Image& out);
+bool MakeBallView(int id, const BallOrientation& q, int diameterPx, Image& out,
+                  BallStyle style = BallStyle::Classic);
 
 // Table artwork geometry in table units: the cushion noses (a ball touches one when its centre is half
 // a unit away), cushion and rail widths, and the six pocket holes in the order bottom-left,

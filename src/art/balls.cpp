@@ -1,6 +1,7 @@
 // Ball pictures: a sphere renderer that maps each ball's markings (colour, stripe band, number discs)
 // onto the body and shades it with fixed lighting, so the same code makes the rest pictures and the
 // per-frame rolling views. Also the shadow and highlight overlays.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -33,9 +34,40 @@ Mat3 ToMatrix(const BallOrientation& q0) {
            {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)}}};
 }
 
+// The patterned style gives each colour its own texture, drawn in black on light balls and in
+// white on dark ones, so a ball is told apart without its hue: 1 plain, 2 dots, 3 spokes from the
+// number, 4 checks, 5 spirals, 6 rings round the number, 7 a grid. Body coordinates, so the
+// pattern rolls with the ball. Returns the pattern's coverage (0..1).
+float PatternCoverage(int colour, float bx, float by, float bz, float pixelBody) {
+  constexpr float kPi = std::numbers::pi_v<float>;
+  auto edge = [pixelBody](float d) { return Clamp01(0.5f - d / pixelBody); };
+  // Distance (in body units) from the nearest line of a family x = integer, lines `period` apart.
+  auto lines = [](float x, float period) { return std::fabs(x - std::round(x)) * period; };
+  const float theta = std::acos(std::clamp(bz, -1.0f, 1.0f));  // from the number's axis
+  const float lon = std::atan2(by, bx);
+  const float ring = std::sin(theta);                          // radius of the parallel circle
+  const float spokes = lon * 8.0f / (2.0f * kPi), rings = theta * 7.0f / kPi;
+  const float spokeGap = std::max(ring, 0.05f) * 2.0f * kPi / 8.0f, ringGap = kPi / 7.0f;
+  switch (colour) {
+    case 2: {
+      const float du = lines(spokes + 0.5f, spokeGap), dv = lines(rings + 0.5f, ringGap);
+      return edge(std::sqrt(du * du + dv * dv) - 0.11f);
+    }
+    case 3: return edge(lines(spokes, spokeGap) - 0.07f);
+    case 4: {
+      const bool odd = (static_cast<int>(std::floor(spokes)) + static_cast<int>(std::floor(rings))) % 2 != 0;
+      return odd ? 1.0f : 0.0f;
+    }
+    case 5: return edge(lines(spokes + rings, ringGap * 0.8f) - 0.07f);
+    case 6: return edge(lines(rings, ringGap) - 0.07f);
+    case 7: return std::max(edge(lines(spokes, spokeGap) - 0.04f), edge(lines(rings, ringGap) - 0.04f));
+    default: return 0.0f;
+  }
+}
+
 // Coverage of the ball's markings at body point b; pixelBody is the size of one pixel on the body.
 // Returns the surface colour (before shading).
-Rgba Surface(int id, float bx, float by, float bz, float pixelBody) {
+Rgba Surface(int id, float bx, float by, float bz, float pixelBody, BallStyle style) {
   auto edge = [pixelBody](float d) { return Clamp01(0.5f - d / pixelBody); };  // d < 0 inside
   if (id == 0) {
     // The cue ball carries six small dots on its axes so that its rolling is visible.
@@ -44,18 +76,26 @@ Rgba Surface(int id, float bx, float by, float bz, float pixelBody) {
     return Mix(kIvory, kCueDot, edge(rho - 0.085f));
   }
   const bool stripe = id > 8;
-  const Rgba body = kBallColours[stripe ? id - 8 : id];
+  const bool patterned = style == BallStyle::Patterned;
+  const int colour = stripe ? id - 8 : id;
+  Rgba body = kBallColours[colour];
+  if (patterned) {
+    const float lum = 0.299f * body.R + 0.587f * body.G + 0.114f * body.B;
+    body = Mix(body, lum > 0.45f ? Hex(0x101010) : Hex(0xFFFFFF), 0.7f * PatternCoverage(colour, bx, by, bz, pixelBody));
+  }
   Rgba c = body;
   if (stripe) c = Mix(kIvory, body, edge(std::fabs(by) - 0.5f));
   const float rho = std::sqrt(bx * bx + by * by);  // distance from the disc axis (z) in the tangent plane
-  const float disc = 0.43f;
+  // Large numbers in the patterned style: the number alone names the ball.
+  const float disc = patterned ? 0.58f : 0.43f;
   const float inDisc = edge(rho - disc);
   if (inDisc <= 0.0f) return c;
   // Number: glyph coordinates from the tangent plane; the back disc is mirrored so it reads right.
   const float u = bz >= 0 ? bx : -bx;
   const float v = -by;
   const bool two = id >= 10;
-  const float scale = two ? 0.245f : 0.3f;  // tangent units per glyph unit (glyph box 1 x 1.6)
+  float scale = two ? 0.245f : 0.3f;  // tangent units per glyph unit (glyph box 1 x 1.6)
+  if (patterned) scale *= 1.3f;
   const float squeeze = two ? 0.8f : 1.0f;
   float dist;
   if (!two) {
@@ -66,7 +106,7 @@ Rgba Surface(int id, float bx, float by, float bz, float pixelBody) {
     const float d2 = DigitDistance(id % 10, (u - half) / (scale * squeeze) + 0.5f, v / scale + 0.8f);
     dist = std::min(d1, d2) * scale * squeeze;
   }
-  const float stroke = two ? 0.03f : 0.036f;
+  const float stroke = (two ? 0.03f : 0.036f) * (patterned ? 1.45f : 1.0f);
   const Rgba ink = Hex(0x141414);
   const Rgba discColour = Mix(kIvory, ink, edge(dist - stroke));
   return Mix(c, discColour, inDisc);
@@ -74,7 +114,7 @@ Rgba Surface(int id, float bx, float by, float bz, float pixelBody) {
 
 }  // namespace
 
-void DrawBall(int id, const BallOrientation& q, int size, Image& out) {
+void DrawBall(int id, const BallOrientation& q, int size, Image& out, BallStyle style) {
   Canvas cv(size, size);
   const Mat3 r = ToMatrix(q);
   const float radius = static_cast<float>(size) * 0.5f;
@@ -98,7 +138,7 @@ void DrawBall(int id, const BallOrientation& q, int size, Image& out) {
       const float by = static_cast<float>(r.M[0][1] * vx + r.M[1][1] * vy + r.M[2][1] * vz);
       const float bz = static_cast<float>(r.M[0][2] * vx + r.M[1][2] * vy + r.M[2][2] * vz);
       const float pixelBody = 1.0f / (radius * std::max(vz, 0.2f));
-      const Rgba s = Surface(id, bx, by, bz, pixelBody);
+      const Rgba s = Surface(id, bx, by, bz, pixelBody, style);
       const float diffuse = std::max(0.0f, (vx * lx + vy * ly + vz * lz) / ln);
       const float shade = (0.38f + 0.62f * diffuse) * (0.82f + 0.18f * vz);
       cv.Blend(x, y, Shade(s, shade * 1.12f), cov);
@@ -158,9 +198,9 @@ void RollBall(BallOrientation& q, double vx, double vy, double degrees) {
   q = {n.W / norm, n.X / norm, n.Y / norm, n.Z / norm};
 }
 
-bool MakeBallView(int id, const BallOrientation& q, int diameterPx, Image& out) {
+bool MakeBallView(int id, const BallOrientation& q, int diameterPx, Image& out, BallStyle style) {
   if (id < 0 || id > 15 || diameterPx < 4 || diameterPx > 512) return false;
-  detail::DrawBall(id, q, diameterPx, out);
+  detail::DrawBall(id, q, diameterPx, out, style);
   return true;
 }
 

@@ -9,7 +9,7 @@
 namespace art::detail {
 
 // Balls (balls.cpp).
-void DrawBall(int id, const BallOrientation& q, int size, Image& out);
+void DrawBall(int id, const BallOrientation& q, int size, Image& out, BallStyle style = BallStyle::Classic);
 void DrawBallShadow(Image& out);
 void DrawBallHighlight(Image& out);
 

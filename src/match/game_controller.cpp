@@ -308,13 +308,17 @@ void GameController::UpdatePlayerInfo(CGameClient& Client) {
 void GameController::SetPanelsTurn(CGameClient& Player, int timeTurn) {
   CPoolGame* game = CPoolGame::Current();
   const int on = game && &Player == game->Me ? 0 : 1;
+  // Only online matches have a game clock (the server's); a local one would stand at 00:00.
+  const bool clock = Pool().PoolMode == EPoolMode::Online;
   if (PlayerController* p = PlayerList[on]) {
     p->SetTurn(true, static_cast<float>(timeTurn));
-    p->StartClock(static_cast<float>(Player.GameTime));
+    p->ShowClock(clock);
+    if (clock) p->StartClock(static_cast<float>(Player.GameTime));
   }
   if (PlayerController* p = PlayerList[1 - on]) {
     p->SetTurn(false, 0);
     p->StopClock();
+    p->ShowClock(clock);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "match/guide_view.h"
 #include "match/matching_controller.h"
 #include "match/pictures.h"
+#include "match/player_options.h"
 #include "match/player_controller.h"
 #include "match/pool_table.h"
 #include "match/replay.h"
@@ -41,6 +42,8 @@ namespace {
 constexpr host::Vec2 kForceBarAt{-612, 133};
 constexpr host::Vec2 kSpinButtonAt{592, 292};
 constexpr float kSpinButtonScale = 0.8f;
+// Left-handed, the spin button moves to the left edge, below the back button that holds that corner.
+constexpr host::Vec2 kSpinButtonLeftAt{-592, 236};
 constexpr host::Vec2 kBackAt{-604, 322};
 constexpr host::Vec2 kTrainingAt{-560, -324};
 // The two player panels on the top margin, either side of the middle; the back button keeps the
@@ -66,10 +69,13 @@ host::Object& AddLabel(host::Object& parent, const std::string& name, const std:
   return o;
 }
 
-ForceController& BuildForceBar(host::Object& canvas) {
+// Left-handed play puts the power bar and the spin button on the other side of the screen.
+float Side(bool leftHanded) { return leftHanded ? -1.0f : 1.0f; }
+
+ForceController& BuildForceBar(host::Object& canvas, bool leftHanded) {
   host::Object& bar = canvas.AddChild("ForceBar");
   const float k = static_cast<float>(controls::kMaxDistance) / controls::kPowerBarTravel;
-  bar.Position = {kForceBarAt.x, kForceBarAt.y, 0};
+  bar.Position = {kForceBarAt.x * Side(leftHanded), kForceBarAt.y, 0};
   bar.Scale = {k, k};
   bar.HitArea = host::Rect{-48, -400, 96, 430};
 
@@ -102,10 +108,11 @@ ForceController& BuildForceBar(host::Object& canvas) {
   return force;
 }
 
-SpinController& BuildSpin(host::Object& canvas) {
+SpinController& BuildSpin(host::Object& canvas, bool leftHanded) {
   // The cue-ball button with the small marker; its ball face is centred on the marker's rest point.
   host::Object& button = canvas.AddChild("SpinButton");
-  button.Position = {kSpinButtonAt.x, kSpinButtonAt.y, 0};
+  const host::Vec2 at = leftHanded ? kSpinButtonLeftAt : kSpinButtonAt;
+  button.Position = {at.x, at.y, 0};
   button.Scale = {kSpinButtonScale, kSpinButtonScale};
   const auto cx = static_cast<float>(controls::kSmallSpinCentreX), cy = static_cast<float>(controls::kSmallSpinCentreY);
   AddCanvasPicture(button, "Face", "UI/spin_button", {80, 80}, {cx, cy, 0.1f});
@@ -201,8 +208,9 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
   surface.HitArea = host::Rect{-21, -14, 42, 26};
   auto& cueControl = surface.AddComponent<CueController>();
 
-  ForceController& force = BuildForceBar(canvas);
-  SpinController& spin = BuildSpin(canvas);
+  const bool leftHanded = LeftHanded();
+  ForceController& force = BuildForceBar(canvas, leftHanded);
+  SpinController& spin = BuildSpin(canvas, leftHanded);
 
   cueControl.ObjectCue = &cue;
   cueControl.ForceCue = &image;

@@ -1,8 +1,11 @@
 #include "match/pictures.h"
 
 #include "art/art.h"
+#include "match/player_options.h"
 
 namespace match::pictures {
+
+std::string Ball(int id) { return (ColorBlind() ? "Balls/ball_cb_" : "Balls/ball_") + std::to_string(id); }
 
 Placement WorldPlacement(const std::string& resource, const Placement& fallback) {
   art::PictureInfo info;

@@ -36,7 +36,8 @@ inline constexpr int kTableStyles = 16;  // Tables/table_0 .. table_15
 inline constexpr int kDefaultTable = 0;
 inline constexpr int kDefaultCue = 1;
 
-inline std::string Ball(int id) { return "Balls/ball_" + std::to_string(id); }
+// Ball faces in the player's style: the patterned faces when the colour-blind setting is on.
+std::string Ball(int id);
 inline std::string GuideLine(int colour) { return "Guide/line_" + std::to_string(colour); }
 inline std::string Cue(int id) { return "Cues/cue_" + std::to_string(id); }
 inline std::string Table(int id) { return "Tables/table_" + std::to_string(id); }

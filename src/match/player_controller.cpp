@@ -79,6 +79,16 @@ PlayerController& PlayerController::Build(host::Object& panel, int Side) {
   const host::Align near = s > 0 ? host::Align::Left : host::Align::Right;
   RegisterClockAnimation();
 
+  // An opaque plate under the panel, outside it: the panel fades to half strength off turn, and
+  // the rail's diamonds or the cue must not show through it.
+  if (host::Object* group = panel.Parent()) {
+    host::Object& plate = group->AddChild(panel.Name() + "Plate");
+    plate.Position = {panel.Position.x + s * 250 * panel.Scale.x, panel.Position.y, panel.Position.z + 1.5f};
+    plate.Scale = panel.Scale;
+    host::Picture& p = plate.AddPicture("UI/panel_small");
+    p.Size = {520, 130};
+    p.Tint = {0.3f, 0.33f, 0.4f, 1};
+  }
   auto& back = AddPictureChild(panel, "Background", "UI/panel_small", s * 250, 0, 520, 130);
   back.GetPicture()->Tint = {1, 1, 1, 0.85f};
   back.Position.z = 1;  // behind the panel's other parts
@@ -89,6 +99,10 @@ PlayerController& PlayerController::Build(host::Object& panel, int Side) {
   timer.GetPicture()->Fill = host::FillMethod::Radial360;
   timer.GetPicture()->Tint = TIMER_COLOR;
   timer.SetActive(false);
+  auto& seconds = AddLabelChild(panel, "TurnSeconds", s * 60, 0, 46, host::Align::Center);
+  seconds.GetLabel()->Tint = TIMER_COLOR_LOW;
+  seconds.Position.z = -0.5f;  // over the avatar
+  seconds.SetActive(false);
 
   auto& name = AddLabelChild(panel, "Name", s * 130, 30, 28, near);
   auto& score = AddLabelChild(panel, "Score", s * 470, 30, 32, host::Align::Center);
@@ -100,17 +114,18 @@ PlayerController& PlayerController::Build(host::Object& panel, int Side) {
   rank.SetActive(false);
 
   auto& balls = panel.AddChild("Balls");
-  balls.Position = {s * 150, -18, 0};
+  balls.Position = {s * 140, -22, 0};
   std::vector<host::Object*> slots;
   for (int i = 0; i < BALL_SLOTS; ++i) {
     std::string slotName = "Ball" + std::to_string(i + 1);
-    auto& slot = AddPictureChild(balls, slotName.c_str(), "", s * 38 * static_cast<float>(i), 0, 32, 32);
+    auto& slot = AddPictureChild(balls, slotName.c_str(), "", s * 38 * static_cast<float>(i), 0, 38, 38);
     slot.SetActive(false);
     slots.push_back(&slot);
   }
 
-  auto& clock = AddPictureChild(panel, "Clock", "UI/clock", s * 420, -18, 28, 28);
-  auto& gameTime = AddLabelChild(panel, "GameTime", s * 472, -18, 22, host::Align::Center);
+  // Kept clear of the panel's rounded border.
+  auto& clock = AddPictureChild(panel, "Clock", "UI/clock", s * 404, -22, 28, 28);
+  auto& gameTime = AddLabelChild(panel, "GameTime", s * 452, -22, 20, host::Align::Center);
 
   auto& chat = AddPictureChild(panel, "Chat", "UI/bubble", s * 200, -120, 240, 96);
   auto& chatText = AddLabelChild(chat, "Text", 0, 4, 22, host::Align::Center);
@@ -147,6 +162,7 @@ PlayerController& PlayerController::Build(host::Object& panel, int Side) {
   pc.IconRank = &rank;
   pc.Avatar = &avatar;
   pc.TimeClock = &clock;
+  pc.TextTurnSeconds = &seconds;
   for (int n = 1; n <= 15; ++n) pc.SpriteList.push_back(match::pictures::Ball(n));
 
   // A tap on the panel asks for the player's profile.
@@ -256,6 +272,13 @@ void PlayerController::SetTurn(bool isTurn, float turnTime) {
     MaxTurnTime = TurnTime = 0;
   }
   if (Timer) Timer->SetActive(isTurn);
+  if (TextTurnSeconds) TextTurnSeconds->SetActive(false);
+}
+
+void PlayerController::ShowClock(bool shown) {
+  if (!shown) StopClock();
+  if (TimeClock) TimeClock->SetActive(shown);
+  if (TextGameTime) TextGameTime->SetActive(shown);
 }
 
 void PlayerController::StartClock(float gameTime) {
@@ -307,6 +330,11 @@ void PlayerController::Update(float frameTime) {
         model::ISoundManager::Instance->PlaySingle(ESfx::SfxClock);
       }
       SetTimerColor(TIMER_COLOR_LOW);
+    }
+    // With the warning the seconds left appear on the ring, in whole seconds counting down.
+    if (TextTurnSeconds && IsVibrate && TurnTime > 0) {
+      TextTurnSeconds->SetActive(true);
+      SetLabel(TextTurnSeconds, std::to_string(static_cast<int>(std::ceil(TurnTime))));
     }
     // The timeout may have handed the turn on, leaving this panel with no turn length.
     SetTimerFill(MaxTurnTime > 0 ? TurnTime / MaxTurnTime : 0.0f);

@@ -70,6 +70,7 @@ class PlayerController : public host::Component {
   host::Object* IconRank = nullptr;        // picture "UI/rank_" + tier (9: no rank), label child "Name"
   host::Object* Avatar = nullptr;          // picture
   host::Object* TimeClock = nullptr;       // clock icon, animated while the clock runs
+  host::Object* TextTurnSeconds = nullptr; // whole seconds left, shown on the ring once time runs low
 
   // The table whose state and mode drive the timer; null: CPool::Instance.
   CPool* Pool = nullptr;
@@ -100,6 +101,8 @@ class PlayerController : public host::Component {
   void SetTurn(bool IsTurn, float TurnTime);
   void StartClock(float GameTime);
   void StopClock();
+  // Local matches have no game clock: its icon and text are not shown there.
+  void ShowClock(bool shown);
   void ShowChat(const std::string& Text);
   void HideChatFx();
   // An emote number outside 0..EMO_COUNT-1 (it may come from the network) shows nothing.

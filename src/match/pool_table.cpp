@@ -12,6 +12,7 @@
 #include "host/time.h"
 #include "controls/match_link.h"
 #include "match/pictures.h"
+#include "match/player_options.h"
 #include "model/global.h"
 #include "physics/guide.h"
 #include "physics/log.h"
@@ -129,7 +130,8 @@ void BallView::RenderRolled() {
   const double dot = std::fabs(a.W * b.W + a.X * b.X + a.Y * b.Y + a.Z * b.Z);
   if (dot > std::cos(kRenderStepDegrees * 0.5 * 0.017453292519943295)) return;
   art::Image img;
-  if (!art::MakeBallView(id_, {a.W, a.X, a.Y, a.Z}, kRollPixels, img)) return;
+  const art::BallStyle style = ColorBlind() ? art::BallStyle::Patterned : art::BallStyle::Classic;
+  if (!art::MakeBallView(id_, {a.W, a.X, a.Y, a.Z}, kRollPixels, img, style)) return;
   const std::string name = "Balls/rolled_" + std::to_string(id_);
   host::RegisterPicture(name, img.Width, img.Height, std::move(img.Rgba));
   if (host::Picture* p = body_->GetPicture()) p->Resource = name;

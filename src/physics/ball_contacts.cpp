@@ -86,11 +86,30 @@ inline std::uint64_t RowPartners(const RowInput& in, int c) {
   return in.alive & ((in.moving & cBit) ? ~std::uint64_t{0} : in.moving) & (~std::uint64_t{0} << (c + 1));
 }
 
+inline bool AtLeastThree(std::uint64_t w) {
+  const std::uint64_t a = w & (w - 1);
+  return (a & (a - 1)) != 0;
+}
+
+// A row with a partner or two (a resting ball late in a shot) is judged pair by pair.
+inline std::uint64_t JudgeFew(const RowInput& in, int c, std::uint64_t wanted) {
+  std::uint64_t near = 0;
+  const double xc = in.xs[c], yc = in.ys[c], rc = 1.0 + in.ts[c] + kReach;
+  while (wanted) {
+    const int j = PopLowest(wanted);
+    const double dx = in.xs[j] - xc, dy = in.ys[j] - yc, r = rc + in.ts[j];
+    if (!(dx * dx + dy * dy > r * r)) near |= std::uint64_t{1} << j;
+  }
+  return near;
+}
+
 void JudgeSse2(const RowInput& in, int c0, int c1, std::uint64_t* rows) {
   for (int c = c0; c < c1; ++c) {
     const std::uint64_t wanted = RowPartners(in, c);
     std::uint64_t near = 0;
-    if (wanted) {
+    if (!AtLeastThree(wanted)) {
+      near = JudgeFew(in, c, wanted);
+    } else {
       const double xc = in.xs[c], yc = in.ys[c], rc = 1.0 + in.ts[c] + kReach;
       const __m128d vx = _mm_set1_pd(xc), vy = _mm_set1_pd(yc), vr = _mm_set1_pd(rc);
       int j = (c + 1) & ~1;
@@ -114,7 +133,9 @@ __attribute__((target("avx2"))) void JudgeAvx2(const RowInput& in, int c0, int c
   for (int c = c0; c < c1; ++c) {
     const std::uint64_t wanted = RowPartners(in, c);
     std::uint64_t near = 0;
-    if (wanted) {
+    if (!AtLeastThree(wanted)) {
+      near = JudgeFew(in, c, wanted);
+    } else {
       const __m256d vx = _mm256_set1_pd(in.xs[c]), vy = _mm256_set1_pd(in.ys[c]);
       const __m256d vr = _mm256_set1_pd(1.0 + in.ts[c] + kReach);
       // Whole groups of four: the slots past the last ball are masked off by `wanted`.

@@ -32,6 +32,12 @@ void CPool::CollisionPass(bool anyMoving) {
     }
     // A ball out of play gets no response from rails or balls and is not captured again.
     if (!B.IsAlive()) continue;
+    // A settled ball rests where a pass has found it outside every pocket: only a moving later
+    // ball can reach it.
+    if (B.Settled) {
+      if (broad_.Candidates(c, c + 1)) BallTurn<true>(c, geometry_.FindCell(B.Position), 0.0, false);
+      continue;
+    }
     const physics::Cell* cell = geometry_.FindCell(B.Position);
     if (!cell || cell->holes) {
       if (physics::FindPocket(HoleList, cell, B.Position) >= 0) {

@@ -8,11 +8,12 @@ namespace physics {
 
 bool StepRestingTable(std::vector<CBall>& balls, const TableGeometry& g, const std::array<CHole, kHoleCount>& holes) {
   for (const CBall& b : balls) {
-    if (!b.IsAlive()) continue;
+    if (!b.IsAlive() || b.Settled) continue;
     const Cell* cell = g.FindCell(b.Position);
     if ((!cell || cell->holes) && FindPocket(holes, cell, b.Position) >= 0) return false;
   }
   for (CBall& b : balls) {
+    if (b.Settled) continue;
     b.HasTouch = false;
     b.Step();
     b.Settled = IsFixedPoint(b);
@@ -36,7 +37,14 @@ bool AllSettled(const std::vector<CBall>& balls) {
 }
 
 void StepBalls(std::vector<CBall>& balls) {
-  for (CBall& b : balls) b.Step();
+  for (CBall& b : balls) {
+    // A settled ball's step would change nothing. A ball that comes to rest settles after a step
+    // that leaves it as it was (the pass has just found it outside every pocket).
+    if (b.Settled) continue;
+    const bool wasMoving = b.IsMoving();
+    b.Step();
+    if (!wasMoving) b.Settled = IsFixedPoint(b);
+  }
 }
 
 }  // namespace physics

@@ -9,6 +9,7 @@
 
 namespace physics {
 
+// Every ball's step after the collision pass (which has checked the pockets for each ball in play).
 void StepBalls(std::vector<CBall>& balls);
 
 // The collision pass and the motion step of a table on which no ball moves, in one sweep: every

@@ -409,7 +409,10 @@ void PopupInvitationController::UpdateInfo(int AccountId, const std::string& Rea
   user.FbAccount = FbAccount;
   user.FbId = FbId;
   user.Elo = -1;
-  if (PlayerInfo) PlayerInfo->UpdateInfo(user);
+  if (PlayerInfo) {
+    PlayerInfo->UpdateInfo(user);
+    screens::SetText(PlayerInfo->Elo, "");  // the challenge does not carry the rating
+  }
   std::string text = kTextInvitation;
   // The name is cut first so the question itself always shows.
   text.replace(text.find("{0}"), 3, Ellipsize(RealName, 26, 300));
@@ -500,7 +503,7 @@ PopupChangeAvatarController& PopupChangeAvatarController::Create(host::Object& p
   auto& p = popups::CreatePopup<PopupChangeAvatarController>(parent, "PopupChangeAvatar", NoContent({760, 460}));
   SetTitle(p, "CHANGE AVATAR");
   host::Object& o = p.GetObject();
-  MakePicture(o, "Select", "UI/button_round", {0, 0}, {120, 120}, colors::Gold);
+  MakePicture(o, "Select", "UI/panel_small", {0, 0}, {124, 124}, colors::Gold);
   PopupChangeAvatarController* pp = &p;
   for (int n = 1; n <= 10; ++n) {
     host::Vec2 pos = MarkerPosition(n - 1);

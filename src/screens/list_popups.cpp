@@ -58,12 +58,14 @@ MatchItemController& MakeMatchItem(host::Object& parent, const std::string& name
   const bool wide = width >= 900;
   const float height = wide ? 108 : 160;
   MakePicture(card, "Bg", "UI/panel_small", {0, 0}, {width, height}, {0.85f, 0.9f, 1, 1});
-  const float cardWidth = wide ? (width - 300) / 2 : (width - 100) / 2;
+  // Wide: [player 1][VS and viewers][player 2][watch]; narrow: the two players side by side.
+  const float cardWidth = wide ? (width - 330) / 2 : (width - 80) / 2;
+  const float versusX = wide ? -width / 2 + 20 + cardWidth + 65 : 0;
   const float playersY = wide ? 0 : 28;
   host::Object* c = &card;
   for (int i = 0; i < 2; ++i) {
     const float side = i == 0 ? -1.0f : 1.0f;
-    const float x = wide ? side * (cardWidth / 2 + 40) - 80 : side * (cardWidth / 2 + 30);
+    const float x = wide ? versusX + side * (65 + cardWidth / 2) : side * (cardWidth / 2 + 20);
     PlayerInfoController& pl =
         MakePlayerCard(card, "Player" + std::to_string(i + 1), {x, playersY}, ECardStyle::Compact, cardWidth);
     pl.GetObject().HitArea = host::Rect{-cardWidth / 2, -40, cardWidth, 80};
@@ -71,9 +73,9 @@ MatchItemController& MakeMatchItem(host::Object& parent, const std::string& name
       if (auto* m = c->GetComponent<MatchItemController>()) i == 0 ? m->OnButtonPlayer1() : m->OnButtonPlayer2();
     });
   }
-  MakeLabel(card, "Versus", "VS", {wide ? -80.0f : 0.0f, playersY + (wide ? 10.0f : 0.0f)}, 28, colors::Gold);
+  MakeLabel(card, "Versus", "VS", {versusX, playersY + (wide ? 12.0f : 0.0f)}, 28, colors::Gold);
   if (wide) {
-    MakeLabel(card, "TextViewer", "0", {-80, -26}, 18, colors::Muted, host::Align::Center, 76);
+    MakeLabel(card, "TextViewer", "0", {versusX, -24}, 16, colors::Muted, host::Align::Center, 126);
     MakeButton(card, "ButtonWatch", "Watch", {width / 2 - 80, 0}, {140, 56}, "UI/button_green", [c] {
       if (auto* m = c->GetComponent<MatchItemController>()) m->OnButtonWatch();
     }, 22);

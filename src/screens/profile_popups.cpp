@@ -50,7 +50,7 @@ void BuildRankingRow(host::Object& row) {
   MakePicture(row, "BgSelected", "UI/panel_small", {0, 0}, {900, 70}, colors::Gold).SetActive(false);
   MakeLabel(row, "Rank", "", {-400, 0}, 30, colors::Gold, host::Align::Center, 70);
   MakePlayerCard(row, "PlayerInfo", {-80, 0}, ECardStyle::Compact, 520);
-  MakeLabel(row, "RankName", "", {360, 0}, 22, colors::White, host::Align::Center, 160);
+  MakeLabel(row, "RankName", "", {345, 0}, 20, colors::White, host::Align::Center, 190);
   host::Object* item = &row;
   row.HitArea = host::Rect{-450, -35, 900, 70};
   row.AddButton([item] {

@@ -13,7 +13,7 @@ namespace screens {
 namespace {
 
 constexpr float kCuePitch = 200, kTablePitch = 272, kTableColumn = 403;
-const host::Vec2 kPanel{1160, 700};
+const host::Vec2 kPanel{1240, 700};  // three table cells of 403 px fit inside
 const host::Vec2 kList{1080, 560};
 
 std::string CuePicture(int id) { return id >= 1 && id <= 34 ? "Cues/cue_" + std::to_string(id) : "Cues/cue_1"; }
@@ -320,7 +320,7 @@ PopupCuesController& PopupCuesController::Create(host::Object& parent) {
   MakeTab(o, "ButtonGolds", "Gold", 130, [pp] { pp->OnButtonGolds(); });
   MakeTab(o, "ButtonSales", "Sales", 390, [pp] { pp->OnButtonSales(); });
   host::Object& gold = o.AddChild("Gold");
-  gold.Position = {-500, 306, 0};
+  gold.Position = {-540, 306, 0};
   MakePicture(gold, "Coin", "UI/coin", {0, 0}, {40, 40});
   MakeLabel(gold, "TextGold", "", {30, 0}, 28, colors::Gold, host::Align::Left, 200);
   BuildShopFrame(p, true);

@@ -189,7 +189,8 @@ host::Object& MakeLevelBar(host::Object& parent, const std::string& name, host::
   MakePicture(bar, "Back", "UI/bar_back", {0, 0}, {140, 18});
   host::Object& f = MakePicture(bar, "Fill", "UI/bar_fill", {-70, 0}, {20, 14}, fill);
   f.GetPicture()->Pivot = {0, 0.5f};
-  MakeLabel(bar, "Text", "", {0, 0}, 16).SetActive(false);
+  // The figures sit right of the bar, never over the fill.
+  MakeLabel(bar, "Text", "", {78, 0}, 16, colors::White, host::Align::Left).SetActive(false);
   return bar;
 }
 

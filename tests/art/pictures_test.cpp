@@ -339,3 +339,60 @@ TEST(ArtBallView, LongRollsStayNormalisedAndAFullTurnLooksTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Grey levels only, as a viewer who cannot tell the hues apart sees them.
+std::vector<double> Grey(const Image& img) {
+  std::vector<double> g;
+  for (int y = 0; y < img.Height; ++y)
+    for (int x = 0; x < img.Width; ++x) {
+      const Px p = At(img, x, y);
+      g.push_back((0.299 * p.R + 0.587 * p.G + 0.114 * p.B) * p.A / 255.0);
+    }
+  return g;
+}
+
+// Mean grey difference of the two faces outside their number discs (the middle 14 px), where only
+// the ball's own markings can tell it apart.
+double BodyDifference(const std::vector<double>& a, const std::vector<double>& b, int size) {
+  double sum = 0;
+  int n = 0;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const double dx = x + 0.5 - size / 2.0, dy = y + 0.5 - size / 2.0;
+      if (dx * dx + dy * dy < 7.0 * 7.0) continue;
+      const std::size_t i = static_cast<std::size_t>(y * size + x);
+      sum += std::fabs(a[i] - b[i]);
+      ++n;
+    }
+  return sum / n;
+}
+
+// In grey, the classic faces of two balls can be nearly alike (hues of one brightness); the
+// patterned faces of any two object balls differ clearly even with their numbers covered.
+TEST(ArtPictures, PatternedBallsDifferWithoutColour) {
+  auto closest = [](const char* prefix) {
+    std::vector<std::vector<double>> faces;
+    for (int id = 1; id <= 15; ++id) {
+      Image img;
+      EXPECT_TRUE(art::MakePicture(std::string(prefix) + std::to_string(id), img));
+      faces.push_back(Grey(img));
+    }
+    double least = 1e9;
+    for (std::size_t i = 0; i < faces.size(); ++i)
+      for (std::size_t j = i + 1; j < faces.size(); ++j) least = std::min(least, BodyDifference(faces[i], faces[j], 32));
+    return least;
+  };
+  const double classic = closest("Balls/ball_"), patterned = closest("Balls/ball_cb_");
+  EXPECT_LT(classic, 6.0) << "the fixture should show two classic balls alike in grey";
+  EXPECT_GT(patterned, 2.0 * classic) << classic << " " << patterned;
+  EXPECT_GT(patterned, 5.0) << patterned;
+  // The rolling views take the same style.
+  Image rest, rolled;
+  ASSERT_TRUE(art::MakePicture("Balls/ball_cb_5", rest));
+  ASSERT_TRUE(art::MakeBallView(5, {}, 32, rolled, art::BallStyle::Patterned));
+  EXPECT_EQ(rest.Rgba, rolled.Rgba);
+}
+
+}  // namespace

@@ -76,18 +76,27 @@ TEST_F(PanelTest, LowTimeWarningVibratesAndTicksOnlyForTheLocalPlayerOncePerTurn
   EXPECT_EQ(sound.Vibrations, 0);
   EXPECT_EQ(sound.Count(ESfx::SfxClock), 0);
 
-  // The local player's turn: one vibration and one clock tick however long it lasts.
+  // The local player's turn: one vibration and one clock tick however long it lasts. The seconds
+  // left appear on the ring at the same moment, not before.
   panel1->SetTurn(false, 0);
   panel0->SetTurn(true, 30);
-  engine->Advance(20.5f);
+  engine->Advance(19.9f);
+  EXPECT_EQ(sound.Vibrations, 0);
+  EXPECT_FALSE(panel0->TextTurnSeconds->ActiveSelf());
+  engine->Advance(0.6f);
   EXPECT_EQ(sound.Vibrations, 1);
   EXPECT_EQ(sound.Count(ESfx::SfxClock), 1);
+  ASSERT_TRUE(panel0->TextTurnSeconds->ActiveSelf());
+  EXPECT_EQ(panel0->TextTurnSeconds->GetLabel()->Text, "10");  // 9.5 s left, counted up
+  engine->Advance(5);
+  EXPECT_EQ(panel0->TextTurnSeconds->GetLabel()->Text, "5");
   engine->Advance(9);
   EXPECT_EQ(sound.Vibrations, 1);
   EXPECT_EQ(sound.Count(ESfx::SfxClock), 1);
 
-  // The next turn warns again.
+  // The next turn warns again; a new turn starts without the seconds.
   panel0->SetTurn(true, 30);
+  EXPECT_FALSE(panel0->TextTurnSeconds->ActiveSelf());
   engine->Advance(21);
   EXPECT_EQ(sound.Vibrations, 2);
   EXPECT_EQ(sound.Count(ESfx::SfxClock), 2);

@@ -1,5 +1,6 @@
 // `rackmoor --mode single1 --screenshot FILE` as a black box: both player panels sit on the top
-// margin with their names, the own one on turn (full strength), the computer's dimmed.
+// margin with their names, the own one on turn (full strength), the computer's dimmed, neither
+// showing the rail beneath.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -42,10 +43,17 @@ TEST(Single1Screenshot, ShowsBothPlayerPanels) {
   // Each panel covers its corner of the top margin: avatar, card, name and score.
   const int left = shot.NotBackground(104, 10, 396, 75), right = shot.NotBackground(884, 10, 1176, 75);
   EXPECT_GT(left, 8000);
-  EXPECT_GT(right, 8000);
+  EXPECT_GT(right, 4000);  // dimmed off turn, on its dark plate
   // Names: "Player One" on the left, "Bot" on the right (bright text on the dark card).
   EXPECT_GT(shot.Bright(170, 12, 330, 36, 500), 40);
   EXPECT_GT(shot.Bright(1050, 12, 1110, 36, 250), 20);
+  // The top rail's diamonds stop at the panels: the dimmed panel is not see-through (its plate is
+  // opaque), so no white diamond shows inside either card where the rail runs beneath.
+  EXPECT_GT(shot.Bright(505, 66, 525, 80, 600), 0) << "a diamond between the panels is drawn";
+  EXPECT_EQ(shot.Bright(255, 66, 275, 80, 600), 0);
+  EXPECT_EQ(shot.Bright(380, 66, 400, 80, 600), 0);
+  EXPECT_EQ(shot.Bright(880, 66, 900, 80, 600), 0);
+  EXPECT_EQ(shot.Bright(1005, 66, 1025, 80, 600), 0);
   // The own panel is on turn at full strength; the computer's is dimmed.
   EXPECT_GT(shot.Bright(170, 12, 330, 36, 500), shot.Bright(1050, 12, 1110, 36, 500));
 }

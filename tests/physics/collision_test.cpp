@@ -12,8 +12,6 @@
 
 namespace {
 
-const double kDt = static_cast<double>(CPool::FIXED_STEP);
-
 struct Table {
   CPool pool{ShippedLayout()};
   Table() { ClearTable(pool); }

@@ -173,3 +173,65 @@ TEST_F(AccountTest, AvatarOutOfRangeIsIgnored) {
 
 }  // namespace
 }  // namespace servertest
+
+namespace servertest {
+namespace {
+
+CPacket SocialLogin(const std::string& Token) {
+  CPacket p(MT_LOGIN_FB2);
+  p.WriteString(Token, MAX_TOKEN_LENGTH);
+  p.WriteString("iOS", MAX_VERSION_LENGTH);
+  p.WriteInt(1);
+  p.WriteString("1.0", MAX_VERSION_LENGTH);
+  p.WriteString("0", MAX_SESSION_LENGTH);
+  p.WriteString("iPhone", MAX_SESSION_LENGTH);
+  p.WriteInt(POOL_GAME_KIND);
+  return p;
+}
+
+TEST_F(AccountTest, SocialSignInAcceptsOnlyTheProvidersTokens) {
+  auto& provider = dynamic_cast<srv::SimulatedSocialProvider&>(Srv->Core().Social);
+  const std::string token = provider.Issue("fb1001", "Ada Lovelace");
+  int account = 0;
+  for (int run = 0; run < 2; ++run) {
+    WireClient c(Port());
+    ASSERT_TRUE(c.Send(SocialLogin(token)));
+    auto r = c.NextWithId(MT_LOGIN_RESULT);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->ReadInt(), 0);
+    r->ReadInt();
+    const int id = r->ReadInt();
+    if (run == 0) account = id;
+    EXPECT_EQ(id, account) << "the same social account signs in to the same account";
+    r->Pos = 4 + 4 * 5 + 8 + 30 + 10 + 8;
+    EXPECT_EQ(r->ReadString(MAX_USERNAME_LENGTH), "Ada Lovelace");
+  }
+  for (const std::string& bad : {std::string("sim.fb1001.Ada Lovelace.00"), token + "x", std::string(""),
+                                 provider.Issue("fb1001", "Ada Lovelace").substr(1)}) {
+    WireClient c(Port());
+    ASSERT_TRUE(c.Send(SocialLogin(bad)));
+    auto r = c.NextWithId(MT_LOGIN_RESULT);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->ReadInt(), 3) << bad;
+  }
+}
+
+TEST_F(AccountTest, SignedInAccountLinksASocialAccountOnce) {
+  auto& provider = dynamic_cast<srv::SimulatedSocialProvider&>(Srv->Core().Social);
+  Credentials who;
+  auto c = SignedInClient(&who);
+  ASSERT_TRUE(c->Send(SocialLogin(provider.Issue("fb77", "Linked"))));
+  auto link = c->NextWithId(MT_LINK_TO_FB);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->ReadInt(), 1);
+  EXPECT_EQ(link->ReadString(MAX_PASSWORD_LENGTH), "fb77");
+  link->Pos = 4 + 50 + 4 + 256 + 4 + 8;
+  EXPECT_EQ(link->ReadString(MAX_USERNAME_LENGTH), who.Name);
+  // Another account cannot take the same social id.
+  auto other = SignedInClient();
+  ASSERT_TRUE(other->Send(SocialLogin(provider.Issue("fb77", "Linked"))));
+  EXPECT_FALSE(other->NextWithId(MT_LINK_TO_FB, Millis(300)));
+}
+
+}  // namespace
+}  // namespace servertest

@@ -207,19 +207,7 @@ std::string SetUpFromFile(CPool& pool, const std::string& path, CVector3& force)
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
   const RecordedShotResult r = ParseRecordedShot(bytes, ERecordCheck::Strict);
   if (!r.Ok) return path + ": " + r.Error;
-  std::array<geometry_checks::Vec, 41> pts{};
-  for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = {pool.PointList[i].x, pool.PointList[i].y};
-  const geometry_checks::Polygon outline(pts);
-  for (std::size_t k = 0; k < r.Shot.Records.size(); ++k) {
-    const auto& rec = r.Shot.Records[k];
-    if (rec.AliveFlag == 1 && !outline.Contains({rec.x, rec.y}))
-      return path + ": byte offset " + std::to_string(4 + 24 * k) + ": record " + std::to_string(k) + ": ball " +
-             std::to_string(rec.Id) + " at (" + FormatDouble(rec.x) + ", " + FormatDouble(rec.y) + ") lies outside the table";
-  }
-  const double speed = std::hypot(r.Shot.fx, r.Shot.fy);
-  if (speed > CPool::MAX_SHOT_SPEED)
-    return path + ": byte offset " + std::to_string(4 + 24 * r.Shot.Records.size()) + ": impulse speed " + FormatDouble(speed) +
-           " exceeds the highest shot speed 60";
+  if (const std::string fault = pool.CheckRecordedShotOnTable(r.Shot); !fault.empty()) return path + ": " + fault;
   for (const auto& rec : r.Shot.Records) {
     if (rec.AliveFlag == 1) pool.InitBall(rec.Id, rec.x, rec.y, true);
     else PlaceInTray(pool, rec.Id);

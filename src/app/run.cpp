@@ -1,5 +1,7 @@
 #include "app/run.h"
 
+#include <sys/prctl.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -42,6 +44,9 @@ int RunGame(int argc, const char* const* argv, const RunHooks& hooks) {
   // A screenshot never signs in: no need to look for the Secret Service.
   host::InstallCredentials(options.Screenshot.empty() ? host::MakeDefaultCredentialStore()
                                                       : host::MakeMemoryCredentialStore());
+  // From here on the process may hold the account's password: no core file carries it away and
+  // other processes of the user cannot attach to read it.
+  if (options.Screenshot.empty()) ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 
   if (!options.ReplayFile.empty()) {
     std::string error;

@@ -11,6 +11,8 @@
 #include "net/account_store.h"
 #include "net/net_links.h"
 #include "net/socket.h"
+#include "popups/common_popups.h"
+#include "popups/popup_manager.h"
 
 void SplashController::Awake() {
   if (!TryRegisterInstance(this)) {
@@ -84,11 +86,33 @@ void SplashController::ConnectSocial() {
   if (net::INetPlatform::Instance) net::INetPlatform::Instance->ConnectFB();
 }
 
-void SplashController::FixedUpdate(float /*fixedStep*/) {
+void SplashController::WatchSignIn(float fixedStep) {
+  if (signInWait_ < 0) return;
+  PopupManager* popups = PopupManager::Instance;
+  // Signed in, or a failure already told the player (refused, lost, wrong account): done.
+  if (CGlobal::ClientStage != CCommon::CS_BEFORE_LOGIN || (popups && popups->PopupReconnect->IsShown())) {
+    signInWait_ = -1;
+    return;
+  }
+  signInWait_ += fixedStep;
+  if (signInWait_ < popups::kWaitingTimeout) return;
+  // As the waiting popup's time-out: give the connection up; a fresh sign-in starts at the next step.
+  signInWait_ = -1;
+  host::Log("Sign-in: no answer from the server in " + std::to_string(static_cast<int>(popups::kWaitingTimeout)) + " s");
+  CSocket::Instance().Close();
+  IsLogined = false;
+  if (popups) {
+    popups->HideAll();
+    popups->ShowPopupReconnect(popups::kTextConnectionInterrupted);
+  }
+}
+
+void SplashController::FixedUpdate(float fixedStep) {
   if (!IsPrimary()) return;
   CSocket& socket = CSocket::Instance();
   if (IsLogined) {
     socket.ProcessQueue();
+    WatchSignIn(fixedStep);
     return;
   }
   bool social = AccountStore::FacebookAccount() != 0;
@@ -107,17 +131,20 @@ void SplashController::FixedUpdate(float /*fixedStep*/) {
     IsLogined = true;
     IsRestart = false;
     if (!social) {
+      ArmSignInTimeout();
       socket.Restart();
       return;
     }
     if (platform == nullptr || !platform->IsFbInitialized()) return;  // dropped; the time-out starts afresh
     socket.Close();
+    ArmSignInTimeout();
     ConnectSocial();
     return;
   }
   if (!social) {
     IsLogined = true;
     MoveBar(100);
+    ArmSignInTimeout();
     socket.StartSocket(CSocket::CT_AUTO_REGISTER, "", "", "", true);
     return;
   }
@@ -125,5 +152,6 @@ void SplashController::FixedUpdate(float /*fixedStep*/) {
   if (platform == nullptr || !platform->IsFbInitialized()) return;
   IsLogined = true;
   MoveBar(100);
+  ArmSignInTimeout();
   ConnectSocial();
 }

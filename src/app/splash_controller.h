@@ -62,10 +62,15 @@ class SplashController : public host::Component, public host::HasInstance<Splash
   core::Registration<popups::ISplashLink> splashLink_;
   void MoveBar(float Percent);
   void ConnectSocial();
+  // The sign-in's own time-out (the waiting popup's 10 s, without the popup): a server that
+  // accepts and never answers ends in the reconnect popup instead of a start scene for ever.
+  void ArmSignInTimeout() { signInWait_ = 0; }
+  void WatchSignIn(float fixedStep);
   host::Routine LoadGameAsync();
   host::Routine WaitThenHome(float Time);
 
   BarLoadingController* bar_ = nullptr;
   bool socialFallbackShown_ = false;
+  float signInWait_ = -1;  // seconds waited for the sign-in's answer; below 0: not waiting
   std::weak_ptr<void> barLife_;
 };

@@ -25,6 +25,7 @@
 #include "physics/enums.h"
 #include "physics/pool_links.h"
 #include "physics/random.h"
+#include "physics/shot_record.h"
 #include "physics/table_geometry.h"
 #include "physics/table_layout.h"
 #include "physics/table_state.h"
@@ -183,6 +184,16 @@ class CPool : public physics::TableState {
   void PutBackInPlay(CBall& b);
   int RackDraw(int min, int max);
   void StartReplay();
+
+ public:
+  // The recorded-shot checks the simulator applies before it plays a file: every ball in play lies
+  // inside the table's outline, the strike's speed is at most MAX_SHOT_SPEED. "" when the shot may
+  // be played, else the fault (with its byte offset in the encoded file).
+  std::string CheckRecordedShotOnTable(const RecordedShot& shot) const;
+  // A finite point inside the table's outline.
+  bool OnCloth(double x, double y) const;
+
+ private:
   void SyncViewsNow();
 
   // `anyMoving`: some ball is moving (HasBallMoving), as the caller already knows.

@@ -4,20 +4,45 @@
 #include <cmath>
 #include <string>
 
+#include "physics/geometry_checks.h"
 #include "physics/log.h"
 #include "physics/pool.h"
 #include "physics/shot_record.h"
 
+bool CPool::OnCloth(double x, double y) const {
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  std::array<geometry_checks::Vec, EDGE_COUNT> pts{};
+  for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = {PointList[i].x, PointList[i].y};
+  return geometry_checks::Polygon(pts).Contains({x, y});
+}
+
+std::string CPool::CheckRecordedShotOnTable(const RecordedShot& shot) const {
+  for (std::size_t k = 0; k < shot.Records.size(); ++k) {
+    const auto& rec = shot.Records[k];
+    if (rec.AliveFlag == 1 && !OnCloth(rec.x, rec.y))
+      return "byte offset " + std::to_string(4 + 24 * k) + ": record " + std::to_string(k) + ": ball " +
+             std::to_string(rec.Id) + " at (" + FormatDouble(rec.x) + ", " + FormatDouble(rec.y) + ") lies outside the table";
+  }
+  const double speed = std::hypot(shot.fx, shot.fy);
+  if (!(speed <= MAX_SHOT_SPEED))
+    return "byte offset " + std::to_string(4 + 24 * shot.Records.size()) + ": impulse speed " + FormatDouble(speed) +
+           " exceeds the highest shot speed " + FormatDouble(MAX_SHOT_SPEED);
+  return {};
+}
+
 void CPool::StartReplay() {
   const RecordedShotResult r = ParseRecordedShot(DataAsset, ERecordCheck::Layout);
+
   physics::Log("Num ball = " + std::to_string(r.Shot.Records.size()));
   for (const auto& rec : r.Shot.Records) {
     physics::Log("Id = " + std::to_string(rec.Id) + " x = " + FormatDouble(rec.x) + " y = " + FormatDouble(rec.y) +
                  " Alive = " + std::to_string(rec.AliveFlag));
     if (rec.AliveFlag == 1 && (rec.Id == 0 || rec.Id == 2 || rec.Id == 5)) {
-      // A broken number in the file would put the ball nowhere and poison every contact test.
-      if (!std::isfinite(rec.x) || !std::isfinite(rec.y)) {
-        physics::Log("Replay: ball " + std::to_string(rec.Id) + " has no finite position; left where it is");
+      // A broken number in the file would put the ball nowhere and poison every contact test;
+      // a merely finite one can still be absurd (1e154 away) and overflow them: the simulator's
+      // check, the ball on the cloth, decides.
+      if (!OnCloth(rec.x, rec.y)) {
+        physics::Log("Replay: ball " + std::to_string(rec.Id) + " is not on the cloth; left where it is");
         continue;
       }
       CBall& b = BallList[static_cast<std::size_t>(rec.Id)];
@@ -32,6 +57,11 @@ void CPool::StartReplay() {
     return;
   }
   physics::Log("fx = " + FormatDouble(r.Shot.fx) + " fy = " + FormatDouble(r.Shot.fy));
+  // As in the simulator: a strike beyond the cue's range is not played.
+  if (!(std::hypot(r.Shot.fx, r.Shot.fy) <= MAX_SHOT_SPEED)) {
+    physics::Log("Replay: the strike is beyond the cue's range; not played");
+    return;
+  }
   SetTableState(EPoolState::Moving);
   Shoot(CVector3(r.Shot.fx, r.Shot.fy, 0.0));
 }

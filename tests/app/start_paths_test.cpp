@@ -3,6 +3,7 @@
 // with pointer events: the first start's tutorial (OK, a drag on the cloth, a shot), a returning
 // player signing in with the stored account, and each start path the README shows.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -152,6 +153,7 @@ class StartPathTest : public ::testing::Test {
     host::SetLogToStderr(true);
     host::InstallSettings(std::make_unique<host::SettingsStore>());
     host::InstallCredentials(host::MakeMemoryCredentialStore());
+    ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);  // the run made this test process non-dumpable
     for (const auto& [name, value] : saved) {
       if (value) ::setenv(name.c_str(), value->c_str(), 1);
       else ::unsetenv(name.c_str());
@@ -271,6 +273,8 @@ TEST_F(StartPathTest, ReturningPlayerLogsInWithTheStoredAccount) {
     std::optional<testsupport::RecordedFrame> login;
     ASSERT_TRUE(p.RunUntilReal([&] { return (login = server.NextFrame(Millis(1))).has_value(); }));
     EXPECT_EQ(login->Id, 100);
+    // Holding the password: the process cannot be dumped or attached to.
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
     ASSERT_TRUE(server.SendFrame(50, LoginAccepted()));
     home = p.RunUntilReal([&] { return p.Scene() == "Home"; });
   });

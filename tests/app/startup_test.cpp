@@ -293,6 +293,37 @@ TEST_F(StartupTest, UnansweredSignInTimesOutAndStartsAfresh) {
   EXPECT_EQ(f->Id, 38);
 }
 
+// A server that accepts and never answers: the start-up shows no waiting popup, yet after the
+// same 10 s it ends in the reconnect popup, and a fresh sign-in follows.
+TEST_F(StartupTest, SilentServerEndsInTheReconnectPopupAfterTenSeconds) {
+  StartGame();
+  ASSERT_TRUE(WaitClient());
+  ASSERT_TRUE(NextRequest());
+  engine->Advance(9.0f);
+  EXPECT_FALSE(Popups().PopupReconnect->IsShown());
+  engine->Advance(1.5f);
+  ASSERT_TRUE(Popups().PopupReconnect->IsShown());
+  EXPECT_EQ(Popups().PopupReconnect->ContentText(), "Connection interrupted, please try again");
+  ASSERT_TRUE(WaitClient());
+  auto f = NextRequest();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Id, 38);
+}
+
+// The time-out ends with the sign-in: an answered one is never interrupted later.
+TEST_F(StartupTest, AnsweredSignInIsNotTimedOut) {
+  host::Settings().SetString("UserName", "dev_77");
+  host::Credentials().Set("Password", kPassword);
+  StartGame();
+  ASSERT_TRUE(WaitClient());
+  ASSERT_TRUE(NextRequest());
+  ASSERT_TRUE(server.SendFrame(50, LoginResult(0)));
+  ASSERT_TRUE(RunUntil([&] { return SceneName() == "Home"; }));
+  engine->Advance(12.0f);
+  EXPECT_FALSE(Popups().PopupReconnect->IsShown());
+  EXPECT_TRUE(server.HasClient());
+}
+
 TEST_F(StartupTest, SocialAccountWaitsForTheSdkThenConnectsOnce) {
   host::Settings().SetInt("FacebookAccount", 1);
   testsupport::FakePlatform platform;

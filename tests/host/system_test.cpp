@@ -42,6 +42,26 @@ TEST(SystemTest, SoundsMusicAndVibrationAreRecordedWithClampedVolumes) {
   host::SetTraceUi(false);
 }
 
+// A headless run lasts until stopped: what it records stays bounded, the newest entries kept.
+TEST(SystemTest, HeadlessRecordsStayBoundedAndKeepTheNewest) {
+  host::Engine engine;
+  auto* hb = engine.Headless();
+  ASSERT_NE(hb, nullptr);
+  constexpr int kPlays = 50000;  // about what a long bot-against-bot run plays
+  for (int i = 0; i < kPlays; ++i) {
+    host::PlayClip("SfxBall" + std::to_string(i), 0.5f);
+    host::PlayMusic("SfxMusicHome", 0.5f);
+    hb->Preload("Pictures/p" + std::to_string(i));
+    hb->OpenUrl("https://example.org/" + std::to_string(i));
+  }
+  for (std::size_t n : {hb->Clips.size(), hb->MusicStarts.size(), hb->Preloaded.size(), hb->OpenedUrls.size()}) {
+    EXPECT_LE(n, host::HeadlessBackend::kRecordLimit);
+    EXPECT_GE(n, host::HeadlessBackend::kRecordLimit / 2);
+  }
+  EXPECT_EQ(hb->Clips.back().Clip, "SfxBall" + std::to_string(kPlays - 1));
+  EXPECT_EQ(hb->OpenedUrls.back(), "https://example.org/" + std::to_string(kPlays - 1));
+}
+
 TEST(SystemTest, OnlyWebAndMailAddressesAreOpened) {
   hosttest::LogCapture log;
   host::Engine engine;

@@ -387,4 +387,30 @@ TEST(Replay, RecordedShotWithBrokenNumbersLeavesEveryBallFinite) {
   EXPECT_FALSE(pool.BallList[0].IsMoving());
 }
 
+// Found by fuzzing too (kept in fuzz/corpus/fuzz_files/replay_far_ball_huge_strike): numbers that
+// are finite but absurd. The replay applies the simulator's checks: a ball off the cloth stays
+// where it was, a strike beyond the cue's range is not played, and every ball stays finite.
+TEST(Replay, FiniteButAbsurdNumbersAreHeldToTheSimulatorsChecks) {
+  RecordedShot shot;
+  shot.Records = {{0, 1.9e154, -1, 1}, {2, 3, 2, 1}, {5, 1, -3, 1}};
+  shot.fx = 3.9e19;
+  shot.fy = 0;
+  CPool pool(ShippedLayout());
+  pool.PoolMode = EPoolMode::Replay;
+  pool.InitBall8();
+  const CVector3 ball0 = pool.BallList[0].Position;
+  pool.DataAsset = EncodeRecordedShot(shot);
+  pool.Start();
+  EXPECT_EQ(pool.BallList[0].Position, ball0);
+  EXPECT_EQ(pool.BallList[2].Position, CVector3(3, 2, 0));
+  EXPECT_NE(pool.GetPoolState(), EPoolState::Moving);
+  for (int i = 0; i < 240; ++i) pool.Tick();
+  for (const CBall& b : pool.BallList)
+    EXPECT_TRUE(std::isfinite(b.Position.x) && std::isfinite(b.Position.y)) << b.Id;
+  EXPECT_FALSE(pool.CheckRecordedShotOnTable(shot).empty());
+  shot.Records[0].x = 1;
+  shot.fx = 30;
+  EXPECT_EQ(pool.CheckRecordedShotOnTable(shot), "");
+}
+
 }  // namespace

@@ -349,6 +349,8 @@ void GameController::ShowPopupResult(bool IsWin, bool IsExit) {
   StopAllClock();
   for (PlayerController* p : PlayerList)
     if (p) p->SetTurn(false, 0);
+  // The panels behind the popup show the frame's new score, as the popup does.
+  UpdatePlayersInfo();
   if (!PopupResult) return;
   CPoolGame* game = CPoolGame::Current();
   auto line = [](const CGameClient* c) {
@@ -475,6 +477,7 @@ void GameController::StartTutorial() {
   pool.PoolMode = CGlobal::PoolMode;
   pool.Reset();
   SyncRules();
+  pool.HideHand();  // the tutorial has no ball in hand: the finger is the only hand shown
   SetShown(TutorialFinger, false);
   SetShown(TutorialSkipHint, true);
   if (PopupTutorial) PopupTutorial->ShowFx(TEXT_TUTORIAL_WELCOME, TUTORIAL_TITLE, 1);
@@ -486,6 +489,7 @@ void GameController::RestartTutorial() {
   CPool& pool = Pool();
   pool.PoolMode = CGlobal::PoolMode;
   pool.Reset();
+  pool.HideHand();  // a dropped cue ball leaves no ball in hand here: one hand (the finger) only
   SetShown(TutorialFinger, false);
   if (PopupTutorial) PopupTutorial->ShowFx(TEXT_TUTORIAL_RETRY, TUTORIAL_TITLE, 1);
 }

@@ -190,6 +190,32 @@ void PoolTable::Build() {
 
   hand_ = &AddWorldPicture(root, "Hand", pic::kHand, {pic::kHandSize, pic::kHandSize}, {0.5f, 0.5f}, -2.0f);
   hand_->SetActive(false);
+  // Ball in hand is said in words, and on the break the area the cue ball may go is marked: the
+  // cue-ball control's break rectangle, from the head rail to the head string (x = -7.45).
+  handText_ = &root.AddChild("HandText");
+  handText_->Position = {0.0f, 4.6f, -2.5f};
+  {
+    host::Label& l = handText_->AddLabel("Ball in hand");
+    l.FontSize = 0.9f;
+    l.Tint = {1, 1, 1, 0.9f};
+  }
+  handText_->SetActive(false);
+  handArea_ = &root.AddChild("HandArea");
+  {
+    // The rectangle the ball's edge may cover: the centres' rectangle grown by a radius, except
+    // at the head string, where the centre stops.
+    constexpr float x0 = -14.3f - 0.5f, x1 = -7.45f, y0 = -8.5f - 0.5f, y1 = 5.19f + 0.5f;
+    handArea_->Position = {(x0 + x1) / 2, (y0 + y1) / 2, 0.9f};
+    host::Picture& p = handArea_->AddPicture("");
+    p.Size = {x1 - x0, y1 - y0};
+    p.Tint = {1, 1, 1, 0.08f};
+    host::Object& line = handArea_->AddChild("HeadString");
+    line.Position = {(x1 - x0) / 2, 0.0f, -0.01f};
+    host::Picture& lp = line.AddPicture("");
+    lp.Size = {0.06f, y1 - y0};
+    lp.Tint = {1, 1, 1, 0.35f};
+  }
+  handArea_->SetActive(false);
 
   for (EPoolTextFx fx : {EPoolTextFx::Miss, EPoolTextFx::WinHole, EPoolTextFx::FlyingText}) {
     host::Object& o = root.AddChild(FxName(fx));
@@ -227,10 +253,14 @@ void PoolTable::ShowHand(const CVector3& position) {
   if (!hand_) return;
   hand_->Position = {static_cast<float>(position.x), static_cast<float>(position.y), static_cast<float>(position.z)};
   hand_->SetActive(true);
+  if (handText_) handText_->SetActive(true);
+  if (handArea_) handArea_->SetActive(Pool().IsFirstShoot);
 }
 
 void PoolTable::HideHand() {
   if (hand_) hand_->SetActive(false);
+  if (handText_) handText_->SetActive(false);
+  if (handArea_) handArea_->SetActive(false);
 }
 
 void PoolTable::SetGuideVisible(bool visible) {

@@ -103,6 +103,8 @@ class PoolTable final : public host::Component,
   core::Registration<CPool> poolLink_;  // CPool::Instance while this table is alive
   std::array<std::unique_ptr<BallView>, CPool::BALL_COUNT> views_;
   host::Object* hand_ = nullptr;
+  host::Object* handText_ = nullptr;  // "Ball in hand" while the cue ball may be placed
+  host::Object* handArea_ = nullptr;  // the break's placing area, behind the head string
   host::Object* cloth_ = nullptr;
   host::Object* rear_ = nullptr;
   std::array<host::Object*, 3> fx_{};

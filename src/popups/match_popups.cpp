@@ -153,7 +153,9 @@ PopupResultController& PopupResultController::Create(host::Object& parent) {
   layout.HasClose = false;
   host::Object& obj = popups::BuildPopupObject(parent, "PopupResult", layout);
   host::Object& glow = obj.AddChild("Glow");
-  glow.AddPicture("UI/glow").Size = {220, 220};
+  host::Picture& burst = glow.AddPicture("UI/glow");
+  burst.Size = {200, 200};
+  burst.Tint = {1, 1, 1, 0.9f};
   glow.Position.z = -0.05f;
   host::Object& win = obj.AddChild("Win");
   win.AddLabel("WINNER").FontSize = 30;
@@ -232,7 +234,8 @@ void PopupResultController::Show(bool WinFlag, bool IsExit) {
   IsWin = WinFlag;
   // The badge and glow over the winner's side.
   if (Win) Win->Position = {WinFlag ? -200.0f : 200.0f, 130, Win->Position.z};
-  if (Glow) Glow->Position = {WinFlag ? -200.0f : 200.0f, 60, Glow->Position.z};
+  // The starburst shines behind the badge, above the winner's name, which it would wash out.
+  if (Glow) Glow->Position = {WinFlag ? -200.0f : 200.0f, 130, Glow->Position.z};
   HideButtons();
   // The stake board pays out.
   if (BoardPlaceBet) {

@@ -167,6 +167,25 @@ TEST_F(MatchFlowTest, NoticeClosesByItselfAndANewerOneRestartsTheTime) {
   EXPECT_FALSE(notice.ActiveSelf());
 }
 
+// The player is told about the ball in hand, and on the break where the cue ball may go.
+TEST_F(MatchFlowTest, BallInHandIsSaidAndTheBreakAreaMarked) {
+  Start(EPoolMode::Single2);
+  host::Object* text = engine.FindObject("World/Table/HandText");
+  host::Object* area = engine.FindObject("World/Table/HandArea");
+  ASSERT_TRUE(text && area);
+  EXPECT_TRUE(text->ActiveInHierarchy());
+  EXPECT_EQ(LabelText(text), "Ball in hand");
+  EXPECT_TRUE(area->ActiveInHierarchy());
+  Pool().HideHand();  // placed and struck
+  EXPECT_FALSE(text->ActiveInHierarchy());
+  EXPECT_FALSE(area->ActiveInHierarchy());
+  // After a foul the whole table is allowed: the words, no area.
+  Pool().IsFirstShoot = false;
+  Pool().ShowHand();
+  EXPECT_TRUE(text->ActiveInHierarchy());
+  EXPECT_FALSE(area->ActiveInHierarchy());
+}
+
 TEST_F(MatchFlowTest, ResultPopupRematchPressedTwiceStartsOneGame) {
   Start(EPoolMode::Single2);
   // Alice on the 8-ball pots it: she wins.
@@ -178,6 +197,8 @@ TEST_F(MatchFlowTest, ResultPopupRematchPressedTwiceStartsOneGame) {
   ASSERT_TRUE(Result().IsShown());
   EXPECT_EQ(Result().TitleText(), "YOU WIN");
   EXPECT_TRUE(Result().ButtonsShown());
+  // The panel behind the popup shows the new score too.
+  EXPECT_EQ(LabelText(Find(match::paths::kPanelPlayer)->Find("Player1/Score")), "1");
   EXPECT_EQ(Pool().GetPoolState(), EPoolState::None);
   // The timer no longer runs out on a finished game.
   engine.Advance(40);

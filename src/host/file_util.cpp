@@ -38,7 +38,7 @@ ReadResult ReadRegularFile(const std::filesystem::path& file, std::size_t maxByt
     return ReadResult::Failed;
   }
   if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-    error = "file too large (" + std::to_string(st.st_size) + " bytes, at most " + std::to_string(maxBytes) + ")";
+    error = "larger than " + std::to_string(maxBytes) + " bytes";
     ::close(fd);
     return ReadResult::Failed;
   }
@@ -56,7 +56,7 @@ ReadResult ReadRegularFile(const std::filesystem::path& file, std::size_t maxByt
     if (n == 0) break;
     // The file may grow while it is read: the bound holds for what is read, not what stat said.
     if (out.size() + static_cast<std::size_t>(n) > maxBytes) {
-      error = "file too large (more than " + std::to_string(maxBytes) + " bytes)";
+      error = "larger than " + std::to_string(maxBytes) + " bytes";
       ::close(fd);
       out.clear();
       return ReadResult::Failed;

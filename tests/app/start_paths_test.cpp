@@ -318,6 +318,35 @@ INSTANTIATE_TEST_SUITE_P(Modes, StartModeTest,
                                            ModeCase{"tutorial", EPoolMode::Tutorial}),
                          [](const ::testing::TestParamInfo<ModeCase>& i) { return std::string(i.param.Mode); });
 
+// The README's other start options, each through the same run: the table opens, and what the
+// option promises is there.
+struct OptionCase {
+  const char* Name;
+  std::vector<std::string> Args;
+  const char* LogLine;  // a line the log file must hold afterwards ("" for none)
+};
+
+class StartOptionTest : public StartPathTest, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(StartOptionTest, OpensTheTable) {
+  const OptionCase& c = GetParam();
+  std::vector<std::string> args = {"--headless", "--mode", "training"};
+  args.insert(args.end(), c.Args.begin(), c.Args.end());
+  bool opened = false;
+  EXPECT_EQ(Run(args, [&](Player& p) { opened = p.InGame(); }), 0);
+  EXPECT_TRUE(opened);
+  host::CloseLogFile();
+  if (*c.LogLine) {
+    EXPECT_NE(testsupport::ReadFile(tmp.Path() / "state" / "rackmoor" / "rackmoor.log").find(c.LogLine), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, StartOptionTest,
+                         ::testing::Values(OptionCase{"TraceUi", {"--trace-ui"}, "UI scene Game"},
+                                           OptionCase{"Verbose", {"--verbose"}, ""},
+                                           OptionCase{"SimulatedProviders", {"--providers", "simulated"}, ""}),
+                         [](const ::testing::TestParamInfo<OptionCase>& i) { return std::string(i.param.Name); });
+
 // --headless with --quit-after runs the real main loop (real time) and ends by itself.
 TEST_F(StartPathTest, HeadlessRunEndsAfterQuitAfter) {
   EXPECT_EQ(Run({"--headless", "--mode", "training", "--quit-after", "0.3"}, nullptr), 0);

@@ -41,7 +41,14 @@ void CueController::OnPointerDown(const host::PointerEvent& e) {
   } else {
     IsMoveBall0 = false;
     StartAngle = ObjectCue->GetCurrentAngle();
+    fineBall_ = GuideMeetsBall() ? CGuide::Instance->HitBallId : -1;
+    SetFineAim(fineBall_ >= 0);
   }
+}
+
+void CueController::SetFineAim(bool on) {
+  IsFineAim = on;
+  if (FineAimLabel) FineAimLabel->SetActive(on);
 }
 
 void CueController::OnDrag(const host::PointerEvent& e) {
@@ -55,7 +62,8 @@ void CueController::OnDrag(const host::PointerEvent& e) {
   const host::Vec3 q = ObjectCue->GetObject().WorldPosition();
   const CVector3 Q = CVector3::FromFloat(q.x, q.y, 0.0f);
   double delta = CVector3::SignedAngle(PointerDownPos - Q, p - Q, CVector3::forward);
-  if (GuideMeetsBall()) delta /= controls::kFineAimDivisor;
+  if (IsFineAim && !(GuideMeetsBall() && CGuide::Instance->HitBallId == fineBall_)) SetFineAim(false);
+  if (IsFineAim) delta /= controls::kFineAimDivisor;
   StartAngle += delta;
   ObjectCue->SetRotate(StartAngle, false);
   PointerDownPos = p;
@@ -72,6 +80,7 @@ void CueController::OnPointerUp(const host::PointerEvent& e) {
   }
   IsPointerDown = false;
   pointerId_ = -1;
+  SetFineAim(false);
   Pool->ShowCue();
   Pool->ShowGuide();
   if (Pool->PoolMode == EPoolMode::Tutorial && GuideMeetsBall() && controls::IMatchLink::Instance &&
@@ -97,6 +106,7 @@ void CueController::Reset() {
   IsMoveBall0 = false;
   IsPointerDown = false;
   pointerId_ = -1;
+  SetFineAim(false);
   if (Pool) Pool->ShowGuide();
 }
 

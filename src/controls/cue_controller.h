@@ -28,6 +28,11 @@ class CueController : public host::Component, public host::HasInstance<CueContro
   host::Rect BallRect{-14.3f, -8.5f, 28.6f, 13.69f};
   bool IsMoveBall0 = false;
   bool IsPointerDown = false;
+  // Fine aim (a fifth of the drag) holds while the guide still meets the ball it met when the drag
+  // began; once the line leaves that ball the rest of the drag turns the cue one to one, so a long
+  // drag across a crowded table goes where the finger goes. Shown by FineAimLabel while it holds.
+  bool IsFineAim = false;
+  host::Object* FineAimLabel = nullptr;
 
   void Awake() override;
   void OnPointerDown(const host::PointerEvent& e) override;
@@ -46,5 +51,7 @@ class CueController : public host::Component, public host::HasInstance<CueContro
  private:
   bool Aiming() const;
   void OnKey(const host::KeyEvent& k);
+  void SetFineAim(bool on);
   int pointerId_ = -1;
+  int fineBall_ = -1;  // the ball the guide met when the drag began, -1: none
 };

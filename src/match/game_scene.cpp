@@ -214,6 +214,11 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
 
   cueControl.ObjectCue = &cue;
   cueControl.ForceCue = &image;
+  // Tells the player the drag is turning the cue finely (the guide is on a ball).
+  host::Object& fineAim = AddLabel(canvas, "FineAim", "Fine aim", 22, {0, -300, -5});
+  fineAim.GetLabel()->Tint = {1, 0.9f, 0.5f, 0.9f};
+  fineAim.SetActive(false);
+  cueControl.FineAimLabel = &fineAim;
   cueControl.Pool = &pool;
   force.ObjectCue = &cue;
   force.ObjectTable = &pool;

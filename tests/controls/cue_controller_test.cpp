@@ -60,6 +60,48 @@ TEST_F(CueControlTest, FineAimWhileTheGuideMeetsABall) {
   EXPECT_NEAR(cue->Angle - before, 2.0, 0.02);
 }
 
+// Fine aim belongs to the ball the guide met when the drag began: once the line leaves it, the rest
+// of the drag turns the cue one to one, even across other balls; a new drag on a ball is fine again.
+TEST_F(CueControlTest, FineAimHoldsOnlyOnTheBallTheDragBeganOn) {
+  Lay(0, -1.5, false);
+  pool->BallList[2].SetAlive();
+  pool->SetBallPosition(2, CVector3(-1.5, 4.5, 0));  // about 45 degrees to the left of the aim
+  engine.Advance(1.0f / 60);
+  ASSERT_TRUE(guide.IsColliseBall);
+  const host::Vec3 q = cue->GetObject().WorldPosition();
+  auto at = [&](double deg) {
+    const double a = (20 + deg) * M_PI / 180;
+    return Screen(q.x + 6 * std::cos(a), q.y + 6 * std::sin(a));
+  };
+  const double before = cue->Angle;
+  Press(at(0));
+  EXPECT_TRUE(cueControl->IsFineAim);
+  Drag(at(5));  // fine: one degree
+  EXPECT_NEAR(cue->Angle - before, 1.0, 0.02);
+  // Far off ball 1 in one step of the finger: the line has left it (the guide casts at the next step).
+  Drag(at(105));
+  engine.Advance(1.0f / 60);
+  Drag(at(110));
+  EXPECT_FALSE(cueControl->IsFineAim);
+  const double coarse = cue->Angle;
+  // Sweeping on across ball 2 stays one to one.
+  for (int d = 115; d <= 160; d += 5) {
+    Drag(at(d));
+    engine.Advance(1.0f / 60);
+  }
+  EXPECT_NEAR(cue->Angle - coarse, 50.0, 0.5);
+  EXPECT_FALSE(cueControl->IsFineAim);
+  Release(at(160));
+  // A new drag that starts with the guide on a ball aims finely again.
+  engine.Advance(1.0f / 60);
+  if (guide.IsColliseBall) {
+    Press(at(0));
+    EXPECT_TRUE(cueControl->IsFineAim);
+    Release(at(0));
+  }
+  EXPECT_FALSE(cueControl->IsFineAim);
+}
+
 TEST_F(CueControlTest, PressWithinOneUnitOfTheCueBallPicksItUpWhenInHand) {
   struct Case {
     float x;

@@ -14,17 +14,27 @@ namespace {
 
 using testsupport::ShellQuote;
 
-// The open cloth left of the rack shows plain green. Now and then, on a loaded machine, the first
-// frames carry a pale full-width wash across the middle of the table that is no part of these
-// settings; such a shot is taken again.
-bool ClothIsPlain(const std::filesystem::path& png) {
+// A settled first picture: the open cloth left of the rack plain green and the rack drawn. On a
+// loaded machine the first frames now and then carry a pale full-width wash across the middle of
+// the table, or come before the balls, neither of which these settings change; such a shot is
+// taken again.
+bool Settled(const std::filesystem::path& png) {
   testsupport::PngImage img(png);
   if (!img.IsSize(1280, 720)) return true;  // the caller reports it
-  for (int y : {250, 300, 420}) {
-    const auto p = img.PixelAt(640, y);
-    if (!(p.g > p.r + 40 && p.g > p.b + 20)) return false;
-  }
-  return true;
+  auto cloth = [&img](int x, int y) {
+    const auto p = img.PixelAt(x, y);
+    return p.g > p.r + 40 && p.g > p.b + 20;
+  };
+  // Plain cloth, not merely greenish: even a faint wash lifts the red.
+  for (int x : {200, 640, 760, 1060})
+    for (int y : {250, 330, 480}) {
+      const auto p = img.PixelAt(x, y);
+      if (p.r > 50 || p.g < 100 || p.g > 150 || p.b > 90) return false;
+    }
+  int balls = 0;
+  for (int y = 280; y < 440; ++y)
+    for (int x = 870; x < 1015; ++x) balls += !cloth(x, y);
+  return balls > 6000;
 }
 
 // One screenshot run with these settings stored before the start.
@@ -34,7 +44,7 @@ struct SettingsShot {
     for (int attempt = 0; attempt < 3; ++attempt) {
       std::ofstream(Home.Path() / "config/rackmoor/settings.json") << settingsJson;
       Run = testsupport::RunGame(Home.Path(), "--mode single1 --screenshot " + ShellQuote(Png.string()));
-      if (Run.status != 0 || ClothIsPlain(Png)) break;
+      if (Run.status != 0 || Settled(Png)) break;
     }
   }
   testsupport::TempDir Home{"rackmoor-settings-shot"};

@@ -54,7 +54,7 @@ struct TitleConfig {
 
 struct Limits {
   int Threads = 1;
-  int IdleTimeoutSeconds = 600;   // signed in, nothing received
+  int IdleTimeoutSeconds = 1800;  // signed in, nothing received (the client sends no heartbeat)
   int LoginTimeoutSeconds = 30;   // connected, not signed in
   std::size_t SendQueueBytes = 512 * 1024;
   double RequestsPerSecond = 40;  // sustained, per connection

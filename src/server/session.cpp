@@ -69,18 +69,21 @@ void Session::OnRead(const asio::error_code& Ec, std::size_t N) {
   if (Draining) return;
   Framer.Commit(N);
   CPacket packet;
+  ++Batching;
   for (;;) {
     const auto r = Framer.GetPacketFromBuffer(packet);
     if (r == wire::CPacketFramer::EResult::None) break;
     if (r == wire::CPacketFramer::EResult::Error) {
       Fault(ErrorKind::BadFrame, "frame length outside 8..8192");
       CloseNow("protocol violation: bad frame length");
-      return;
+      break;
     }
     Dispatch(packet);
-    if (Closed || Draining) return;
+    if (Closed || Draining) break;
   }
-  ReadMore();
+  --Batching;
+  WriteMore();
+  if (!Closed && !Draining) ReadMore();
 }
 
 bool Session::TakeToken() {
@@ -140,7 +143,7 @@ void Session::Send(const CPacket& Packet) {
   }
   OutBytes += frame.size();
   Out.push_back(std::move(frame));
-  WriteMore();
+  if (Batching == 0) WriteMore();
 }
 
 void Session::Deliver(const CPacket& Packet) {

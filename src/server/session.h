@@ -72,7 +72,12 @@ class Session : public std::enable_shared_from_this<Session> {
                          result->reset();
                          self->Fault(ErrorKind::StoreFailed, "a store unit was rolled back");
                        }
-                       if (!self->Closed) then(*self, std::move(*result));
+                       if (!self->Closed) {
+                         ++self->Batching;
+                         then(*self, std::move(*result));
+                         --self->Batching;
+                         self->WriteMore();
+                       }
                        self->MaybeFinishDrain();
                      });
                    });
@@ -105,6 +110,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::deque<std::vector<std::uint8_t>> Out;
   std::size_t OutBytes = 0;
   bool Writing = false;
+  // Inside a handler or a run of received frames: answers queue up and go out in one write after it.
+  int Batching = 0;
 
   asio::steady_timer Idle;
   std::chrono::steady_clock::time_point LastRequest;

@@ -72,6 +72,8 @@ TEST_F(ServerProcessTest, GameRegistersRestartsAndLogsInWithTheStoredAccount) {
 
 TEST_F(ServerProcessTest, BadOptionsAndConfigFailWithAReason) {
   std::ofstream(Tmp.Path() / "bad.json") << "{\"cues\": [{\"id\": 1, \"cost\": -5}]}";
+  auto running = StartServer("running");
+  const std::string taken = "127.0.0.1:" + std::to_string(ListeningPort(running->Out()));
   struct Case {
     std::vector<std::string> Args;
     const char* Expect;
@@ -81,6 +83,7 @@ TEST_F(ServerProcessTest, BadOptionsAndConfigFailWithAReason) {
       {{"--config", (Tmp.Path() / "bad.json").string()}, "cost: must not be negative"},
       {{"--config", (Tmp.Path() / "missing.json").string()}, "not a readable file"},
       {{"--db", "postgresql://x"}, "no PostgreSQL store"},
+      {{"--listen", taken}, "cannot listen"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {kServer, "--listen", "127.0.0.1:0", "--db", "sqlite:" + (Tmp.Path() / "x.db").string()};

@@ -145,7 +145,8 @@ void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int 
   const double now = Now();
   const int cid = S->ClientId();
   Clients[cid] = S;
-  // Already seated (a second request, or a player coming back): the seat is handed over again.
+  // Already seated (a second request, or a player coming back whose screen missed the hand-over
+  // at sign-in): the seat, and a running game, are handed over again.
   for (auto& [tid, t] : Tables)
     if (t.Match->HasAccount(A.Id)) {
       t.Match->Rejoin(PlayerOf(*S, A), now);
@@ -345,6 +346,20 @@ MatchTotals MatchService::Totals() {
     if (table.Match->InGame()) ++t.Playing;
   }
   return t;
+}
+
+std::string MatchService::MetricsText() {
+  const MatchTotals t = Totals();
+  std::string s;
+  auto line = [&s](const char* name, double v) { s += std::string("rackmoor_match_") + name + " " + std::to_string(v) + "\n"; };
+  line("tables", t.Tables);
+  line("playing", t.Playing);
+  line("shots", static_cast<double>(t.Shots));
+  line("desyncs", static_cast<double>(t.Desyncs));
+  line("refused", static_cast<double>(t.Refused));
+  line("games", static_cast<double>(t.Games));
+  line("referee_seconds", t.RefereeSeconds);
+  return s;
 }
 
 std::vector<TableSummary> MatchService::OpenTables(int ChannelId) const {

@@ -62,6 +62,8 @@ class MatchService final : public TableDirectory {
   void Closed(Session& S);
 
   MatchTotals Totals();
+  // The totals as metrics lines (Prometheus text).
+  std::string MetricsText();
 
   // TableDirectory
   std::vector<TableSummary> OpenTables(int ChannelId) const override;

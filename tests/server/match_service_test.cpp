@@ -31,6 +31,8 @@ struct Player {
   int ClientId = 0;
   std::int64_t Account = 0;
   std::vector<int> Seen;
+  // Rewrites or adds to what this client sends (the cheating client).
+  std::function<void(std::vector<CPacket>&)> Tamper;
 
   // Reads what arrived within Wait and answers it; false when the connection is gone.
   bool Pump(Millis Wait = Millis(5)) {
@@ -41,6 +43,7 @@ struct Player {
       if (p->Id == MT_LOGIN_RESULT) continue;
       std::vector<CPacket> out;
       Sim->OnPacket(*p, out);
+      if (Tamper) Tamper(out);
       for (const CPacket& o : out) Wire->Send(o);
       Wait = Millis(0);
     }
@@ -148,6 +151,45 @@ TEST_F(MatchServiceTest, TwoPlayersAreMatchedPlayAFrameAndTheResultIsStored) {
   // The result the clients were told is the stored one.
   EXPECT_EQ(a.Sim->Gold, la.Gold);
   EXPECT_EQ(b.Sim->Elo, lb.Elo);
+}
+
+// A scripted cheating client: strikes out of turn and twice per turn, reports every ball
+// pocketed, claims gold; nothing it claims counts, and the frame goes on for the honest player.
+TEST_F(MatchServiceTest, NothingACheatingClientClaimsCounts) {
+  Player honest = Join();
+  Player cheat = Join();
+  matchwire::CShotReport forged;
+  for (int id = 0; id < 16; ++id) forged.Balls.push_back({id, -100.0, -100.0, id == 0 ? 1 : 0});
+  forged.BallCount = 16;
+  forged.Pocketed = {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15};
+  bool claimed = false;
+  cheat.Tamper = [&forged, &claimed](std::vector<CPacket>& out) {
+    bool struck = false;
+    for (CPacket& p : out) {
+      if (p.Id == rackmoor::wire::pool::MT_BIA_PUSH_END) p = matchwire::WriteShotReport(forged);
+      struck = struck || p.Id == rackmoor::wire::pool::MT_BIA_PUSH;
+    }
+    // A second strike in the same turn, and once a claim for gold it never won.
+    if (struck) out.push_back(matchwire::WriteStrikeRequest({0, 40.0, 0.0, 0.0, 0.0}));
+    if (!claimed) {
+      claimed = true;
+      CPacket gold(MT_UPDATE_GOLD);
+      gold.WriteDouble(1e9);
+      out.push_back(gold);
+    }
+  };
+  honest.Sim->Rematch = cheat.Sim->Rematch = false;
+  ASSERT_TRUE(PlayToResult({&honest, &cheat}));
+  const srv::MatchTotals t = Srv->MatchTables().Totals();
+  EXPECT_GT(t.Desyncs, 0);
+  EXPECT_GT(t.Refused, 0);
+  const Ledger lh = Read(AccountOf(honest.Who)), lc = Read(AccountOf(cheat.Who));
+  EXPECT_DOUBLE_EQ(lh.Gold + lc.Gold + lh.House, 2 * StartingGold);
+  // Gold moved only by the stake: what one lost the other won, less the house's fee; the gold claim
+  // paid nothing.
+  EXPECT_DOUBLE_EQ(std::abs(std::abs(lc.Gold - StartingGold) - std::abs(lh.Gold - StartingGold)), lh.House);
+  EXPECT_LT(lc.Gold, 2 * StartingGold);
+  EXPECT_EQ(lc.History, 1);
 }
 
 class HouseTest : public MatchServiceTest {

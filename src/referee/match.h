@@ -130,6 +130,8 @@ class CMatch {
   void StopWatching(int ClientId);
   bool IsViewer(int ClientId) const;
   int CountViewer() const { return static_cast<int>(Viewers.size()); }
+  // The player in a chair (0 or 1), or null when it is free: what the lobby lists show.
+  const CPlayerInfo* PlayerAt(int Chair) const;
 
   // Seats a player: the join answer and the seat messages go out. -1 when the table is full.
   int Seat(const CPlayerInfo& Player, double Now);

@@ -153,6 +153,15 @@ void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int 
       TableOfClient[cid] = tid;
       return;
     }
+  // A full or running table takes the client as a spectator: no stake, no seat.
+  if (TableId > 0) {
+    auto it = Tables.find(TableId);
+    if (it != Tables.end() && (it->second.Match->IsFull() || it->second.Match->InGame())) {
+      if (it->second.Match->Watch(PlayerOf(*S, A), now)) TableOfClient[cid] = TableId;
+      else S->Deliver(NotifyError(wire::ERROR_TABLE_NOT_FOUND, 0));
+      return;
+    }
+  }
   const double stake = TableId > 0 && Tables.count(TableId) ? Tables[TableId].Match->Stake() : StakeFor(A.Gold);
   if (A.Gold < stake) {
     S->Deliver(NotifyError(wire::ERROR_NOT_ENOUGH_BET_MONEY, stake));
@@ -200,8 +209,19 @@ void MatchService::Message(Session& S, CPacket& Packet) {
     ++Retired.Refused;
     return;
   }
-  table->second.Match->OnMessage(cid, Packet, Now());
-  if (!table->second.Match->HasClient(cid)) TableOfClient.erase(cid);
+  referee::CMatch& match = *table->second.Match;
+  if (match.IsViewer(cid)) {
+    // A spectator may only leave; anything else it sends is refused by the table.
+    if (Packet.Id == wire::MT_QUIT_GAME) {
+      match.StopWatching(cid);
+      TableOfClient.erase(cid);
+      return;
+    }
+    match.OnMessage(cid, Packet, Now());
+    return;
+  }
+  match.OnMessage(cid, Packet, Now());
+  if (!match.HasClient(cid)) TableOfClient.erase(cid);
 }
 
 void MatchService::SignedIn(Session& S) {
@@ -224,7 +244,10 @@ void MatchService::Closed(Session& S) {
   auto at = TableOfClient.find(cid);
   if (at != TableOfClient.end()) {
     auto table = Tables.find(at->second);
-    if (table != Tables.end()) {
+    if (table != Tables.end() && table->second.Match->IsViewer(cid)) {
+      table->second.Match->StopWatching(cid);
+      TableOfClient.erase(at);
+    } else if (table != Tables.end()) {
       table->second.Match->Dropped(cid, Now());
       if (!table->second.Match->HasClient(cid)) TableOfClient.erase(at);
     } else {
@@ -362,15 +385,38 @@ std::string MatchService::MetricsText() {
   return s;
 }
 
+namespace {
+
+// A table as the lobby lists it: its players and how many watch.
+TableSummary Summary(const referee::CMatch& m) {
+  TableSummary s;
+  s.TableId = m.TableId();
+  s.GoldBet = static_cast<int>(m.Stake());
+  s.Viewers = m.CountViewer();
+  for (int c = 0; c < 2; ++c) {
+    const referee::CPlayerInfo* p = m.PlayerAt(c);
+    if (!p) continue;
+    TableSummary::Player pl;
+    pl.Account = p->AccountId;
+    pl.ClientId = p->ClientId;
+    pl.RealName = p->RealName;
+    pl.AvatarId = p->AvatarId;
+    pl.Elo = p->Elo;
+    pl.CountryCode = p->CountryCode;
+    s.Players.push_back(pl);
+  }
+  return s;
+}
+
+}  // namespace
+
 std::vector<TableSummary> MatchService::OpenTables(int ChannelId) const {
   std::lock_guard lock(M);
   std::vector<TableSummary> out;
   for (const auto& [tid, t] : Tables) {
     if (t.Match->IsFull()) continue;
-    TableSummary s;
-    s.TableId = tid;
+    TableSummary s = Summary(*t.Match);
     s.ChannelId = ChannelId;
-    s.GoldBet = static_cast<int>(t.Match->Stake());
     out.push_back(s);
   }
   return out;
@@ -381,10 +427,7 @@ std::vector<TableSummary> MatchService::FeaturedTables() const {
   std::vector<TableSummary> out;
   for (const auto& [tid, t] : Tables) {
     if (!t.Match->InGame()) continue;
-    TableSummary s;
-    s.TableId = tid;
-    s.GoldBet = static_cast<int>(t.Match->Stake());
-    out.push_back(s);
+    out.push_back(Summary(*t.Match));
     if (out.size() >= 10) break;
   }
   return out;

@@ -255,4 +255,50 @@ TEST_F(MatchServiceTest, ADroppedPlayerSignsInAgainAndTheFrameGoesOn) {
   EXPECT_DOUBLE_EQ(la.Gold + lb.Gold + la.House, 2 * StartingGold);
 }
 
+TEST_F(MatchServiceTest, ASpectatorWatchesTheRunningFrameToItsResultAndCannotAct) {
+  Player a = Join();
+  Player b = Join();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!(a.Sim->InGame && b.Sim->InGame) && std::chrono::steady_clock::now() < deadline) {
+    a.Pump();
+    b.Pump();
+  }
+  ASSERT_TRUE(a.Sim->InGame);
+  const int table = Srv->MatchTables().TableOf(AccountOf(a.Who));
+  ASSERT_GT(table, 0);
+
+  // A third player asks for the running table: it watches.
+  Player v;
+  v.Wire = std::make_unique<WireClient>(Port());
+  v.Who = Register(*v.Wire);
+  auto r = Login(*v.Wire, v.Who);
+  ASSERT_TRUE(r);
+  r->Pos = 0;
+  r->ReadInt();
+  v.ClientId = r->ReadInt();
+  v.Sim = std::make_unique<referee::CSimClient>(Layout(), v.ClientId);
+  CPacket watch(MT_JOIN_GAME);
+  watch.WriteInt(table);
+  ASSERT_TRUE(v.Wire->Send(watch));
+
+  // After the result nobody racks again, so every table stays on the frame's last shot.
+  a.Sim->Rematch = b.Sim->Rematch = v.Sim->Rematch = false;
+  ASSERT_TRUE(PlayToResult({&a, &b, &v}));
+  for (int i = 0; i < 20; ++i)
+    for (Player* p : {&a, &b, &v}) p->Pump();
+  EXPECT_EQ(v.Count(MT_GAME_DATA), 1) << "the running table on arrival";
+  EXPECT_GT(v.Count(MT_BIA_GAME_RESULT), 0);
+  // The spectator ends on the players' table.
+  const auto& pa = a.Sim->Pool().BallList;
+  const auto& pv = v.Sim->Pool().BallList;
+  ASSERT_EQ(pa.size(), pv.size());
+  for (std::size_t i = 0; i < pa.size(); ++i) {
+    EXPECT_EQ(pa[i].Position.x, pv[i].Position.x) << i;
+    EXPECT_EQ(pa[i].State, pv[i].State) << i;
+  }
+  EXPECT_EQ(Srv->MatchTables().Totals().Desyncs, 0);
+  // Nothing the spectator's client sent was taken as a player's.
+  EXPECT_EQ(Read(AccountOf(v.Who)).History, 0);
+}
+
 }  // namespace

@@ -193,6 +193,23 @@ TEST_F(HomeTest, OpponentLevelButtonCyclesAndStoresTheLevel) {
   host::Settings().DeleteKey("BotLevel");
 }
 
+TEST_F(HomeTest, SettingsPopupTogglesColourBlindAndLeftHanded) {
+  H().OnButtonSetting();
+  Frames(30);
+  for (const char* name : {"ToggleColorBlind", "ToggleLeftHanded"}) {
+    const std::string key = std::string(name) == "ToggleColorBlind" ? "ColorBlind" : "LeftHanded";
+    host::Settings().DeleteKey(key);
+    const std::string path = std::string(kPopups) + "/PopupSetting/" + name;
+    Click(path);
+    EXPECT_EQ(host::Settings().GetInt(key), 1) << name;
+    EXPECT_EQ(Find(path)->GetPicture()->Resource, "UI/toggle_on") << name;
+    Click(path);
+    EXPECT_EQ(host::Settings().GetInt(key), 0) << name;
+    EXPECT_EQ(Find(path)->GetPicture()->Resource, "UI/toggle_off") << name;
+    host::Settings().DeleteKey(key);
+  }
+}
+
 TEST_F(HomeTest, EscapeClosesTheTopmostPopupFirst) {
   H().ShowProfileInfo(0);
   Frames(30);

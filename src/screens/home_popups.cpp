@@ -297,15 +297,21 @@ PopupSettingController& PopupSettingController::Create(host::Object& parent) {
                        {"Left-handed", "ToggleLeftHanded", player_settings::KEY_LEFT_HANDED, 40}};
   for (const Play& q : play) {
     MakeLabel(o, std::string("Label") + q.name, q.label, {q.x, -108}, 22, colors::White, host::Align::Left);
+    // Two buttons in one place, as the sound toggles: the one showing is the stored state.
     const bool stored = host::Settings().GetInt(q.key, 0) != 0;
-    host::Object& t = MakeButton(o, q.name, "", {q.x + 230, -108}, {72, 36}, stored ? "UI/toggle_on" : "UI/toggle_off", {});
-    host::Object* tp = &t;
+    host::Object& on = MakeButton(o, std::string(q.name) + "On", "", {q.x + 230, -108}, {72, 36}, "UI/toggle_on", {});
+    host::Object& off = MakeButton(o, std::string(q.name) + "Off", "", {q.x + 230, -108}, {72, 36}, "UI/toggle_off", {});
+    host::Object *onp = &on, *offp = &off;
     const std::string key = q.key;
-    t.GetButton()->OnClick = [tp, key] {
-      const bool on = host::Settings().GetInt(key, 0) == 0;
-      host::Settings().SetInt(key, on ? 1 : 0);
-      if (host::Picture* pic = tp->GetPicture()) pic->Resource = on ? "UI/toggle_on" : "UI/toggle_off";
+    auto set = [onp, offp, key](bool value) {
+      host::Settings().SetInt(key, value ? 1 : 0);
+      onp->SetActive(value);
+      offp->SetActive(!value);
     };
+    on.GetButton()->OnClick = [set] { set(false); };
+    off.GetButton()->OnClick = [set] { set(true); };
+    on.SetActive(stored);
+    off.SetActive(!stored);
   }
   MakeButton(o, "ButtonConnect", "Connect", {-200, -180}, {180, 60}, "UI/button", [pp] { pp->OnButtonConnect(); }, 22);
   MakeButton(o, "ButtonDisconnect", "Disconnect", {-200, -180}, {180, 60}, "UI/button_grey", [pp] { pp->OnButtonDisconnect(); }, 22);

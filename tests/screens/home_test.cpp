@@ -198,14 +198,15 @@ TEST_F(HomeTest, SettingsPopupTogglesColourBlindAndLeftHanded) {
   Frames(30);
   for (const char* name : {"ToggleColorBlind", "ToggleLeftHanded"}) {
     const std::string key = std::string(name) == "ToggleColorBlind" ? "ColorBlind" : "LeftHanded";
-    host::Settings().DeleteKey(key);
     const std::string path = std::string(kPopups) + "/PopupSetting/" + name;
-    Click(path);
+    EXPECT_TRUE(IsShown(Find(path + "Off"))) << name;
+    Click(path + "Off");
     EXPECT_EQ(host::Settings().GetInt(key), 1) << name;
-    EXPECT_EQ(Find(path)->GetPicture()->Resource, "UI/toggle_on") << name;
-    Click(path);
+    EXPECT_TRUE(IsShown(Find(path + "On"))) << name;
+    EXPECT_FALSE(IsShown(Find(path + "Off"))) << name;
+    Click(path + "On");
     EXPECT_EQ(host::Settings().GetInt(key), 0) << name;
-    EXPECT_EQ(Find(path)->GetPicture()->Resource, "UI/toggle_off") << name;
+    EXPECT_TRUE(IsShown(Find(path + "Off"))) << name;
     host::Settings().DeleteKey(key);
   }
 }

@@ -19,7 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "physics/table_layout.h"
+#include "referee/sim_client.h"
 #include "wire/framer.h"
+#include "wire/match_codec.h"
 #include "wire/packet.h"
 #include "wire/protocol.h"
 
@@ -39,7 +42,13 @@ constexpr const char* kUsage =
     "                     register: connect, register, disconnect, per player\n"
     "                     login: register the players first, then each logs in --rounds times\n"
     "                     idle: sign in every player and hold the connections for --hold seconds\n"
-    "  --rounds N         logins per player in the login scenario (default 5)\n"
+    "                     match: players pair up through matchmaking and play --rounds frames each\n"
+    "                     with the bot through the real match messages (run the server with\n"
+    "                     --house-players off so that every player meets another)\n"
+    "  --rounds N         logins per player in the login scenario, frames in the match scenario (default 5)\n"
+    "  --duration S       match scenario: players stop after S seconds, finished or not (default: no limit)\n"
+    "  --metrics HOST:PORT  the server's metrics endpoint: its match counters join the report\n"
+    "                     (with --check, a desync fails the run)\n"
     "  --hold S           seconds to hold the idle connections (default 10)\n"
     "  --timeout-ms N     longest wait for one answer (default 10000)\n"
     "  --threads N        client threads, each with its share of the players (default 1)\n"
@@ -55,6 +64,9 @@ struct Options {
   int HoldSeconds = 10;
   int TimeoutMs = 10000;
   bool Check = false;
+  int DurationSeconds = 0;
+  std::string MetricsHost;
+  unsigned short MetricsPort = 0;
   int Threads = 1;
 };
 
@@ -131,6 +143,23 @@ class Player {
       auto result = co_await (Sock.async_read_some(asio::buffer(space.data(), space.size()), use_awaitable) ||
                               timer.async_wait(use_awaitable));
       if (result.index() == 1) throw Failure("no answer " + std::to_string(Id) + " in time");
+      Framer.Commit(std::get<0>(result));
+    }
+  }
+
+  // The next frame of any kind; null when none came within the time-out.
+  awaitable<std::unique_ptr<CPacket>> Next(int TimeoutMs) {
+    using namespace asio::experimental::awaitable_operators;
+    for (;;) {
+      auto p = std::make_unique<CPacket>();
+      const auto r = Framer.GetPacketFromBuffer(*p);
+      if (r == CPacketFramer::EResult::Error) throw Failure("bad frame from the server");
+      if (r == CPacketFramer::EResult::Packet) co_return p;
+      auto space = Framer.FreeSpace();
+      asio::steady_timer timer(Sock.get_executor(), std::chrono::milliseconds(TimeoutMs));
+      auto result = co_await (Sock.async_read_some(asio::buffer(space.data(), space.size()), use_awaitable) ||
+                              timer.async_wait(use_awaitable));
+      if (result.index() == 1) co_return nullptr;
       Framer.Commit(std::get<0>(result));
     }
   }
@@ -250,6 +279,94 @@ awaitable<void> Journey(Player& P) {
   P.Expect(g->ReadDouble() == 0, "client gold claim credited");
 }
 
+const TableLayout& MatchLayout() {
+  static const TableLayout layout = [] {
+    const TableLayoutResult r = LoadTableLayout(DefaultTableLayoutPath(RACKMOOR_DATA_DIR));
+    if (!r.Ok) throw std::runtime_error("table layout: " + r.Error);
+    return r.Layout;
+  }();
+  return layout;
+}
+
+// One player of the match scenario: matchmaking, then frames played by the bot through the real
+// match messages. The strike's relay is timed from the strike going out to its echo coming back.
+awaitable<void> MatchPlayer(Player& P, const Options& O, Stats& St, std::atomic<int>& Frames, std::atomic<int>& Shots) {
+  const Account acc = co_await Register(P);
+  auto r = co_await P.Ask("login", LoginFrame(acc), MT_LOGIN_RESULT);
+  P.Expect(r->ReadInt() == 0, "login refused");
+  const int clientId = r->ReadInt();
+  // On the heap, not in the coroutine's frame: the table's contact arrays are over-aligned and a
+  // coroutine frame is not.
+  auto simHolder = std::make_unique<referee::CSimClient>(MatchLayout(), clientId);
+  referee::CSimClient& sim = *simHolder;
+  sim.Rematch = O.Rounds > 1;
+  Clock::time_point struck{};
+  sim.OnStruck = [&struck] { struck = Clock::now(); };
+  std::vector<std::uint8_t> join = Ints(MT_REQUEST_AUTO_JOIN_GAME, POOL_GAME_KIND);
+  const auto asked = Clock::now();
+  co_await asio::async_write(P.Sock, asio::buffer(join), use_awaitable);
+  bool matched = false;
+  const bool capped = O.DurationSeconds > 0;
+  const auto deadline = Clock::now() + (capped ? std::chrono::seconds(O.DurationSeconds) : std::chrono::seconds(1800));
+  while (sim.Results < O.Rounds && Clock::now() < deadline) {
+    auto p = co_await P.Next(O.TimeoutMs * 6);
+    // Past the run's length an opponent may have stopped already: silence ends the player too.
+    if (!p && capped && Clock::now() >= deadline - std::chrono::seconds(O.DurationSeconds / 2)) break;
+    if (!p) throw Failure("the table went silent");
+    if (p->Id == MT_NOTIFY_ERROR) throw Failure("matchmaking refused the player");
+    if (!matched && p->Id == pool::MT_BIA_GAME_START) {
+      matched = true;
+      St.Latency["match_found"].push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+    }
+    if (p->Id == pool::MT_BIA_PUSH && struck != Clock::time_point{}) {
+      p->Pos = 0;
+      if (p->ReadInt() == clientId) {
+        St.Latency["strike_relay"].push_back(std::chrono::duration<double, std::milli>(Clock::now() - struck).count());
+        struck = {};
+      }
+    }
+    std::vector<CPacket> out;
+    const int turnsBefore = sim.Turns;
+    sim.OnPacket(*p, out);
+    Shots += sim.Turns - turnsBefore;
+    if (p->Id == pool::MT_BIA_GAME_RESULT) ++Frames;
+    std::vector<std::uint8_t> bytes;
+    for (const CPacket& o : out) {
+      const auto f = o.ToFrame();
+      bytes.insert(bytes.end(), f.begin(), f.end());
+    }
+    if (!bytes.empty()) co_await asio::async_write(P.Sock, asio::buffer(bytes), use_awaitable);
+  }
+  if (sim.Results < O.Rounds && !capped) throw Failure("frames not finished in time");
+}
+
+// The server's match counters from its metrics endpoint (name -> value).
+std::map<std::string, double> ScrapeMatchMetrics(const Options& O) {
+  std::map<std::string, double> out;
+  if (O.MetricsHost.empty()) return out;
+  asio::io_context io;
+  tcp::socket s(io);
+  s.connect(tcp::endpoint(asio::ip::make_address(O.MetricsHost), O.MetricsPort));
+  const std::string req = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n";
+  asio::write(s, asio::buffer(req));
+  std::string text;
+  asio::error_code ec;
+  std::array<char, 4096> buf{};
+  for (;;) {
+    const std::size_t n = s.read_some(asio::buffer(buf), ec);
+    text.append(buf.data(), n);
+    if (ec) break;
+  }
+  std::size_t at = 0;
+  while ((at = text.find("rackmoor_match_", at)) != std::string::npos) {
+    const std::size_t sp = text.find(' ', at), nl = text.find('\n', at);
+    if (sp == std::string::npos || nl == std::string::npos || sp > nl) break;
+    out[text.substr(at, sp - at)] = std::strtod(text.c_str() + sp + 1, nullptr);
+    at = nl;
+  }
+  return out;
+}
+
 class Runner {
  public:
   explicit Runner(const Options& O) : Opt(O) {}
@@ -284,6 +401,13 @@ class Runner {
           co_await Login(p, Accounts[static_cast<std::size_t>(i)]);
         }
       });
+    } else if (Opt.Scenario == "match") {
+      // Everyone at once: a player waits at its table until another one joins.
+      Opt.Concurrency = Opt.Clients;
+      Spawn([this](int, Stats& st) -> awaitable<void> {
+        Player p(co_await Connect(Opt), st, Opt);
+        co_await MatchPlayer(p, Opt, st, Frames, Shots);
+      });
     } else if (Opt.Scenario == "idle") {
       // Every player stays connected for --hold seconds after its sign-in; all are active at once.
       std::atomic<int> signedIn{0};
@@ -302,9 +426,16 @@ class Runner {
       return 2;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - Timed).count();
-    Report(seconds);
+    std::map<std::string, double> server;
+    try {
+      server = ScrapeMatchMetrics(Opt);
+    } catch (const std::exception& e) {
+      St.Error(std::string("metrics: ") + e.what());
+    }
+    Report(seconds, server);
     int errors = St.Unexpected;
     for (const auto& [k, n] : St.Errors) errors += n;
+    if (server.count("rackmoor_match_desyncs") && server["rackmoor_match_desyncs"] > 0) ++errors;
     return Opt.Check && errors > 0 ? 1 : 0;
   }
 
@@ -355,7 +486,7 @@ class Runner {
     }
   }
 
-  void Report(double Seconds) {
+  void Report(double Seconds, const std::map<std::string, double>& Server) {
     nlohmann::json out;
     out["scenario"] = Opt.Scenario;
     out["clients"] = Opt.Clients;
@@ -378,11 +509,29 @@ class Runner {
     out["kinds"] = kinds;
     out["errors"] = St.Errors;
     out["unexpected_answers"] = St.Unexpected;
+    if (Opt.Scenario == "match") {
+      out["frames"] = Frames.load() / 2;  // both players see each result
+      out["shots"] = Shots.load();
+      out["shots_per_second"] = Seconds > 0 ? Shots.load() / Seconds : 0.0;
+      if (!Server.empty()) {
+        out["server"] = Server;
+        const double shots = Server.count("rackmoor_match_shots") ? Server.at("rackmoor_match_shots") : 0;
+        if (shots > 0 && Server.count("rackmoor_match_referee_seconds"))
+          out["referee_ms_per_shot"] = 1000.0 * Server.at("rackmoor_match_referee_seconds") / shots;
+        if (Server.count("rackmoor_match_relay_p99_ms")) {
+          out["server_relay_p50_ms"] = Server.at("rackmoor_match_relay_p50_ms");
+          out["server_relay_p99_ms"] = Server.at("rackmoor_match_relay_p99_ms");
+        }
+        out["desyncs"] = static_cast<long>(Server.count("rackmoor_match_desyncs") ? Server.at("rackmoor_match_desyncs") : 0.0);
+      }
+    }
     std::cout << out.dump(2) << std::endl;
   }
 
   Options Opt;
   Stats St;
+  std::atomic<int> Frames{0};
+  std::atomic<int> Shots{0};
   std::vector<Account> Accounts;
   Clock::time_point Timed;
 };
@@ -433,6 +582,17 @@ int main(int argc, char** argv) {
       num(o.Threads, 1, 64);
     } else if (a == "--check") {
       o.Check = true;
+    } else if (a == "--duration") {
+      num(o.DurationSeconds, 1, 3600);
+    } else if (a == "--metrics" && i + 1 < argc) {
+      const std::string v = argv[++i];
+      const auto colon = v.rfind(':');
+      if (colon == std::string::npos) {
+        std::fprintf(stderr, "rackmoor-load: --metrics wants HOST:PORT\n");
+        return 2;
+      }
+      o.MetricsHost = v.substr(0, colon);
+      o.MetricsPort = static_cast<unsigned short>(std::atoi(v.c_str() + colon + 1));
     } else {
       std::fprintf(stderr, "rackmoor-load: unknown option '%s'\n%s", a.c_str(), rackmoor::load::kUsage);
       return 2;

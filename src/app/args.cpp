@@ -120,6 +120,15 @@ void AddStandardOptions(ArgParser& parser, Options& o) {
   parser.AddFlag("--trace-ui", "log scene loads, popups and sounds", [&o] { o.TraceUi = true; });
   parser.AddFlag("--verbose", "print the debug log lines on the terminal too", [&o] { o.Verbose = true; });
   parser.AddFlag("--autoplay", "play online matches unattended, one after another", [&o] { o.Autoplay = true; });
+  parser.AddValue("--speed", "N", "with --headless: run game time N times faster than the clock (1-20)",
+                  [&o](std::string_view v) {
+                    const std::string s(v);
+                    char* end = nullptr;
+                    const double d = std::strtod(s.c_str(), &end);
+                    if (end == s.c_str() || *end != '\0' || !(d >= 1 && d <= 20)) return false;
+                    o.Speed = static_cast<float>(d);
+                    return true;
+                  });
   parser.AddValue("--mode", "NAME", "start in a mode: single1 single2 arcade online tutorial training replay",
                   [&o](std::string_view v) {
                     std::string lower;

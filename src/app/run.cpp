@@ -2,6 +2,8 @@
 
 #include <sys/prctl.h>
 
+#include "app/fast_headless.h"
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -63,6 +65,8 @@ int RunGame(int argc, const char* const* argv, const RunHooks& hooks) {
       host::Log("Screenshot: SDL is not available; no screenshot written");
       return 1;
     }
+  } else if (options.Headless && options.Speed > 1) {
+    backend = std::make_unique<FastHeadlessBackend>(options.Speed);
   } else if (!options.Headless && hooks.MakeBackend) {
     backend = hooks.MakeBackend(options, false);
     // The back end has already said why (one log line); the game goes on without a window.

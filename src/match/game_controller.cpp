@@ -134,6 +134,12 @@ void GameController::Start() {
       }
       if (Matching) Matching->Show();
       else SetShown(PopupMatching, true);
+      // Brought back into a running game while this scene loaded: the game goes on from its data.
+      if (CPoolGame* game = CPoolGame::Current(); game && game->PendingGameData) {
+        const matchwire::CGameData data = *game->PendingGameData;
+        game->PendingGameData.reset();
+        OnGameData(data);
+      }
       break;
     case EPoolMode::Replay:
       SetShown(PopupMatching, false);

@@ -122,6 +122,7 @@ void CPoolGame::OnReceive(CPacket& Packet) {
         if (CGameClient* seat = GetGameClientById(pl.ClientId)) seat->GameTime = pl.GameTime;
       // The screen starts the game (which rebuilds the per-player state) before the groups apply.
       if (screens) screens->OnGameData(d);
+      else PendingGameData = d;
       if (CGameClient* mover = GetGameClientById(d.TurnClientId)) SetTurn(mover);
       return;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/link.h"
@@ -55,6 +56,9 @@ class CPoolGame : public CGameLogic {
   // that chair's seat of this match.
   std::vector<CPoolClient> PoolClientList;
   std::vector<pool_records::CAction> ActionList;  // emptied at every game start, never filled
+  // A running game's data that came before the match screen existed (a player brought back into
+  // a game while the "Game" scene was still loading); the screen applies it when it starts.
+  std::optional<matchwire::CGameData> PendingGameData;
 
   // Also drops the per-player state: it refers to the seats Create replaces.
   void Create(int appId, int gameMode, double goldBet) override;

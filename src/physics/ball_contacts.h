@@ -1,5 +1,8 @@
 // Ball contacts: the swept test of a pair and the exchange of normal components.
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "physics/ball.h"
 #include "physics/vector.h"
 
@@ -23,13 +26,6 @@ struct SpinPush {
 // right after passing on its own component.
 void ExchangeNormalParts(CBall& B, CBall& B2, const CVector3& N12, const CVector3& N21, const CVector3& V1,
                          const CVector3& V2, const SpinPush* spin);
-
-}  // namespace physics
-
-#include <cstdint>
-#include <vector>
-
-namespace physics {
 
 // The conservative broad phase of the ball contacts: start positions in flat arrays and, per ball,
 // a bound on its travel this step (the L1 norm of NewPosition - Position). A pair can only touch

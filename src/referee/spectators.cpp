@@ -44,6 +44,11 @@ CPacket ViewerJoin(const CPlayerInfo& v) {
 
 }  // namespace
 
+const CPlayerInfo* CMatch::PlayerAt(int Chair) const {
+  if (Chair < 0 || Chair > 1 || !seats_[Chair].InUse) return nullptr;
+  return &seats_[Chair].Player;
+}
+
 bool CMatch::IsViewer(int ClientId) const {
   return std::find(Viewers.begin(), Viewers.end(), ClientId) != Viewers.end();
 }

@@ -23,6 +23,13 @@ class MatchService::Host final : public referee::IMatchHost {
  public:
   explicit Host(MatchService& S) : Svc(S) {}
   void Send(int ClientId, const CPacket& Packet) override {
+    if (Packet.Id == wire::pool::MT_BIA_PUSH && Svc.StrikeIn != std::chrono::steady_clock::time_point{}) {
+      const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - Svc.StrikeIn).count();
+      constexpr std::size_t kSamples = 100000;
+      if (Svc.RelayMs.size() < kSamples) Svc.RelayMs.push_back(ms);
+      else Svc.RelayMs[Svc.RelayNext++ % kSamples] = ms;
+      Svc.StrikeIn = {};
+    }
     auto it = Svc.Clients.find(ClientId);
     if (it == Svc.Clients.end()) return;
     if (auto s = it->second.lock()) s->Deliver(Packet);
@@ -145,13 +152,23 @@ void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int 
   const double now = Now();
   const int cid = S->ClientId();
   Clients[cid] = S;
-  // Already seated (a second request, or a player coming back): the seat is handed over again.
+  // Already seated (a second request, or a player coming back whose screen missed the hand-over
+  // at sign-in): the seat, and a running game, are handed over again.
   for (auto& [tid, t] : Tables)
     if (t.Match->HasAccount(A.Id)) {
       t.Match->Rejoin(PlayerOf(*S, A), now);
       TableOfClient[cid] = tid;
       return;
     }
+  // A full or running table takes the client as a spectator: no stake, no seat.
+  if (TableId > 0) {
+    auto it = Tables.find(TableId);
+    if (it != Tables.end() && (it->second.Match->IsFull() || it->second.Match->InGame())) {
+      if (it->second.Match->Watch(PlayerOf(*S, A), now)) TableOfClient[cid] = TableId;
+      else S->Deliver(NotifyError(wire::ERROR_TABLE_NOT_FOUND, 0));
+      return;
+    }
+  }
   const double stake = TableId > 0 && Tables.count(TableId) ? Tables[TableId].Match->Stake() : StakeFor(A.Gold);
   if (A.Gold < stake) {
     S->Deliver(NotifyError(wire::ERROR_NOT_ENOUGH_BET_MONEY, stake));
@@ -190,7 +207,9 @@ void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int 
 }
 
 void MatchService::Message(Session& S, CPacket& Packet) {
+  const auto entered = std::chrono::steady_clock::now();
   std::lock_guard lock(M);
+  StrikeIn = Packet.Id == wire::pool::MT_BIA_PUSH ? entered : std::chrono::steady_clock::time_point{};
   const int cid = S.ClientId();
   auto at = TableOfClient.find(cid);
   auto table = at == TableOfClient.end() ? Tables.end() : Tables.find(at->second);
@@ -199,8 +218,20 @@ void MatchService::Message(Session& S, CPacket& Packet) {
     ++Retired.Refused;
     return;
   }
-  table->second.Match->OnMessage(cid, Packet, Now());
-  if (!table->second.Match->HasClient(cid)) TableOfClient.erase(cid);
+  referee::CMatch& match = *table->second.Match;
+  if (match.IsViewer(cid)) {
+    // A spectator may only leave; anything else it sends is refused by the table.
+    if (Packet.Id == wire::MT_QUIT_GAME) {
+      match.StopWatching(cid);
+      TableOfClient.erase(cid);
+      return;
+    }
+    match.OnMessage(cid, Packet, Now());
+    return;
+  }
+  match.OnMessage(cid, Packet, Now());
+  StrikeIn = {};
+  if (!match.HasClient(cid)) TableOfClient.erase(cid);
 }
 
 void MatchService::SignedIn(Session& S) {
@@ -223,7 +254,10 @@ void MatchService::Closed(Session& S) {
   auto at = TableOfClient.find(cid);
   if (at != TableOfClient.end()) {
     auto table = Tables.find(at->second);
-    if (table != Tables.end()) {
+    if (table != Tables.end() && table->second.Match->IsViewer(cid)) {
+      table->second.Match->StopWatching(cid);
+      TableOfClient.erase(at);
+    } else if (table != Tables.end()) {
       table->second.Match->Dropped(cid, Now());
       if (!table->second.Match->HasClient(cid)) TableOfClient.erase(at);
     } else {
@@ -347,15 +381,64 @@ MatchTotals MatchService::Totals() {
   return t;
 }
 
+std::string MatchService::MetricsText() {
+  const MatchTotals t = Totals();
+  std::string s;
+  auto line = [&s](const char* name, double v) { s += std::string("rackmoor_match_") + name + " " + std::to_string(v) + "\n"; };
+  line("tables", t.Tables);
+  line("playing", t.Playing);
+  line("shots", static_cast<double>(t.Shots));
+  line("desyncs", static_cast<double>(t.Desyncs));
+  line("refused", static_cast<double>(t.Refused));
+  line("games", static_cast<double>(t.Games));
+  line("referee_seconds", t.RefereeSeconds);
+  std::vector<float> relay;
+  {
+    std::lock_guard lock(M);
+    relay = RelayMs;
+  }
+  std::sort(relay.begin(), relay.end());
+  auto pct = [&relay](double q) {
+    return relay.empty() ? 0.0 : static_cast<double>(relay[std::min(relay.size() - 1, static_cast<std::size_t>(q * static_cast<double>(relay.size())))]);
+  };
+  line("relay_samples", static_cast<double>(relay.size()));
+  line("relay_p50_ms", pct(0.5));
+  line("relay_p99_ms", pct(0.99));
+  return s;
+}
+
+namespace {
+
+// A table as the lobby lists it: its players and how many watch.
+TableSummary Summary(const referee::CMatch& m) {
+  TableSummary s;
+  s.TableId = m.TableId();
+  s.GoldBet = static_cast<int>(m.Stake());
+  s.Viewers = m.CountViewer();
+  for (int c = 0; c < 2; ++c) {
+    const referee::CPlayerInfo* p = m.PlayerAt(c);
+    if (!p) continue;
+    TableSummary::Player pl;
+    pl.Account = p->AccountId;
+    pl.ClientId = p->ClientId;
+    pl.RealName = p->RealName;
+    pl.AvatarId = p->AvatarId;
+    pl.Elo = p->Elo;
+    pl.CountryCode = p->CountryCode;
+    s.Players.push_back(pl);
+  }
+  return s;
+}
+
+}  // namespace
+
 std::vector<TableSummary> MatchService::OpenTables(int ChannelId) const {
   std::lock_guard lock(M);
   std::vector<TableSummary> out;
   for (const auto& [tid, t] : Tables) {
     if (t.Match->IsFull()) continue;
-    TableSummary s;
-    s.TableId = tid;
+    TableSummary s = Summary(*t.Match);
     s.ChannelId = ChannelId;
-    s.GoldBet = static_cast<int>(t.Match->Stake());
     out.push_back(s);
   }
   return out;
@@ -366,10 +449,7 @@ std::vector<TableSummary> MatchService::FeaturedTables() const {
   std::vector<TableSummary> out;
   for (const auto& [tid, t] : Tables) {
     if (!t.Match->InGame()) continue;
-    TableSummary s;
-    s.TableId = tid;
-    s.GoldBet = static_cast<int>(t.Match->Stake());
-    out.push_back(s);
+    out.push_back(Summary(*t.Match));
     if (out.size() >= 10) break;
   }
   return out;

@@ -134,7 +134,7 @@ void Server::AcceptMetrics() {
       if (ec != asio::error::operation_aborted && !Stopping) AcceptMetrics();
       return;
     }
-    std::make_shared<MetricsExchange>(std::move(socket), Stats.Render(Db->Stats()))->Start();
+    std::make_shared<MetricsExchange>(std::move(socket), Stats.Render(Db->Stats()) + Matches->MetricsText())->Start();
     AcceptMetrics();
   });
 }

@@ -79,6 +79,28 @@ TEST_F(GameTest, GuidePicturesFollowTheGuideAndGoWhileBallsRoll) {
   EXPECT_FALSE(guideView->Aim3(hit % 8)->ActiveSelf());
 }
 
+// The predicted paths end at the cushion: an object ball close to the top cushion, hit towards
+// it, gets a line that stops one radius inside the cushion instead of running over the rail.
+TEST_F(GameTest, PredictedPathsStopAtTheCushion) {
+  StartIn(EPoolMode::Training);
+  CGuide& g = guideView->Guide();
+  CPool& pool = table->Pool();
+  for (int i = 2; i < CPool::BALL_COUNT; ++i) pool.KillBall(i);
+  pool.SetBallPosition(0, CVector3(4, 3.0, 0));
+  pool.SetBallPosition(1, CVector3(4.4, 4.6, 0));  // 1.08 below the contact line y = 5.68
+  cue->SetRotate(90, true);
+  engine.Advance(0.5f);
+  ASSERT_TRUE(g.IsColliseBall);
+  ASSERT_EQ(g.HitBallId, 1);
+  host::Object* line = guideView->Aim3(1);
+  ASSERT_TRUE(line->ActiveSelf());
+  const double len = line->GetPicture()->Size.x;  // table units
+  const double a = line->Rotation * M_PI / 180;
+  const double endY = line->Position.y + std::sin(a) * len / 2;
+  EXPECT_LE(endY, 5.68 + 1e-3) << "the object-ball line runs over the rail";
+  EXPECT_LT(len, g.ObjectAim3[1].Size.x * 5);  // shortened from the guide's full length
+}
+
 TEST_F(GameTest, PowerBarFadesOutAfterTheStrokeAndBackForTheNextShot) {
   StartIn(EPoolMode::Training);
   engine.Advance(0.3f, gamerig::kFrame);

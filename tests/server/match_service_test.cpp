@@ -31,6 +31,8 @@ struct Player {
   int ClientId = 0;
   std::int64_t Account = 0;
   std::vector<int> Seen;
+  // Rewrites or adds to what this client sends (the cheating client).
+  std::function<void(std::vector<CPacket>&)> Tamper;
 
   // Reads what arrived within Wait and answers it; false when the connection is gone.
   bool Pump(Millis Wait = Millis(5)) {
@@ -41,6 +43,7 @@ struct Player {
       if (p->Id == MT_LOGIN_RESULT) continue;
       std::vector<CPacket> out;
       Sim->OnPacket(*p, out);
+      if (Tamper) Tamper(out);
       for (const CPacket& o : out) Wire->Send(o);
       Wait = Millis(0);
     }
@@ -150,6 +153,45 @@ TEST_F(MatchServiceTest, TwoPlayersAreMatchedPlayAFrameAndTheResultIsStored) {
   EXPECT_EQ(b.Sim->Elo, lb.Elo);
 }
 
+// A scripted cheating client: strikes out of turn and twice per turn, reports every ball
+// pocketed, claims gold; nothing it claims counts, and the frame goes on for the honest player.
+TEST_F(MatchServiceTest, NothingACheatingClientClaimsCounts) {
+  Player honest = Join();
+  Player cheat = Join();
+  matchwire::CShotReport forged;
+  for (int id = 0; id < 16; ++id) forged.Balls.push_back({id, -100.0, -100.0, id == 0 ? 1 : 0});
+  forged.BallCount = 16;
+  forged.Pocketed = {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15};
+  bool claimed = false;
+  cheat.Tamper = [&forged, &claimed](std::vector<CPacket>& out) {
+    bool struck = false;
+    for (CPacket& p : out) {
+      if (p.Id == rackmoor::wire::pool::MT_BIA_PUSH_END) p = matchwire::WriteShotReport(forged);
+      struck = struck || p.Id == rackmoor::wire::pool::MT_BIA_PUSH;
+    }
+    // A second strike in the same turn, and once a claim for gold it never won.
+    if (struck) out.push_back(matchwire::WriteStrikeRequest({0, 40.0, 0.0, 0.0, 0.0}));
+    if (!claimed) {
+      claimed = true;
+      CPacket gold(MT_UPDATE_GOLD);
+      gold.WriteDouble(1e9);
+      out.push_back(gold);
+    }
+  };
+  honest.Sim->Rematch = cheat.Sim->Rematch = false;
+  ASSERT_TRUE(PlayToResult({&honest, &cheat}));
+  const srv::MatchTotals t = Srv->MatchTables().Totals();
+  EXPECT_GT(t.Desyncs, 0);
+  EXPECT_GT(t.Refused, 0);
+  const Ledger lh = Read(AccountOf(honest.Who)), lc = Read(AccountOf(cheat.Who));
+  EXPECT_DOUBLE_EQ(lh.Gold + lc.Gold + lh.House, 2 * StartingGold);
+  // Gold moved only by the stake: what one lost the other won, less the house's fee; the gold claim
+  // paid nothing.
+  EXPECT_DOUBLE_EQ(std::abs(std::abs(lc.Gold - StartingGold) - std::abs(lh.Gold - StartingGold)), lh.House);
+  EXPECT_LT(lc.Gold, 2 * StartingGold);
+  EXPECT_EQ(lc.History, 1);
+}
+
 class HouseTest : public MatchServiceTest {
  protected:
   void SetUp() override {
@@ -211,6 +253,52 @@ TEST_F(MatchServiceTest, ADroppedPlayerSignsInAgainAndTheFrameGoesOn) {
   EXPECT_EQ(Srv->MatchTables().Totals().Desyncs, 0);
   const Ledger la = Read(AccountOf(a.Who)), lb = Read(AccountOf(b.Who));
   EXPECT_DOUBLE_EQ(la.Gold + lb.Gold + la.House, 2 * StartingGold);
+}
+
+TEST_F(MatchServiceTest, ASpectatorWatchesTheRunningFrameToItsResultAndCannotAct) {
+  Player a = Join();
+  Player b = Join();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!(a.Sim->InGame && b.Sim->InGame) && std::chrono::steady_clock::now() < deadline) {
+    a.Pump();
+    b.Pump();
+  }
+  ASSERT_TRUE(a.Sim->InGame);
+  const int table = Srv->MatchTables().TableOf(AccountOf(a.Who));
+  ASSERT_GT(table, 0);
+
+  // A third player asks for the running table: it watches.
+  Player v;
+  v.Wire = std::make_unique<WireClient>(Port());
+  v.Who = Register(*v.Wire);
+  auto r = Login(*v.Wire, v.Who);
+  ASSERT_TRUE(r);
+  r->Pos = 0;
+  r->ReadInt();
+  v.ClientId = r->ReadInt();
+  v.Sim = std::make_unique<referee::CSimClient>(Layout(), v.ClientId);
+  CPacket watch(MT_JOIN_GAME);
+  watch.WriteInt(table);
+  ASSERT_TRUE(v.Wire->Send(watch));
+
+  // After the result nobody racks again, so every table stays on the frame's last shot.
+  a.Sim->Rematch = b.Sim->Rematch = v.Sim->Rematch = false;
+  ASSERT_TRUE(PlayToResult({&a, &b, &v}));
+  for (int i = 0; i < 20; ++i)
+    for (Player* p : {&a, &b, &v}) p->Pump();
+  EXPECT_EQ(v.Count(MT_GAME_DATA), 1) << "the running table on arrival";
+  EXPECT_GT(v.Count(MT_BIA_GAME_RESULT), 0);
+  // The spectator ends on the players' table.
+  const auto& pa = a.Sim->Pool().BallList;
+  const auto& pv = v.Sim->Pool().BallList;
+  ASSERT_EQ(pa.size(), pv.size());
+  for (std::size_t i = 0; i < pa.size(); ++i) {
+    EXPECT_EQ(pa[i].Position.x, pv[i].Position.x) << i;
+    EXPECT_EQ(pa[i].State, pv[i].State) << i;
+  }
+  EXPECT_EQ(Srv->MatchTables().Totals().Desyncs, 0);
+  // Nothing the spectator's client sent was taken as a player's.
+  EXPECT_EQ(Read(AccountOf(v.Who)).History, 0);
 }
 
 }  // namespace

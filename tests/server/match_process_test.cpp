@@ -1,0 +1,165 @@
+// Online matches as a person starts them: rackmoor-server and two unattended games
+// (rackmoor --headless --autoplay) on loopback. They are matched, play a frame to its result, and
+// the store shows what the result moved; one game drops out mid-frame and comes back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+
+#include "server/store.h"
+#include "wire/protocol.h"
+
+#include "child_process.h"
+#include "support/temp_env.h"
+
+namespace servertest {
+namespace {
+
+namespace srv = rackmoor::server;
+using Ms = std::chrono::milliseconds;
+
+const std::string kServer = std::string(RACKMOOR_BINARY_DIR) + "/src/server/rackmoor-server";
+const std::string kGame = std::string(RACKMOOR_BINARY_DIR) + "/rackmoor";
+const std::string kLoad = std::string(RACKMOOR_BINARY_DIR) + "/tools/rackmoor-load";
+constexpr double kStartingGold = 5000;
+
+class OnlineMatchProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Tmp.Made()); }
+  std::filesystem::path Home(int i) {
+    const auto h = Tmp.Path() / ("home" + std::to_string(i));
+    std::filesystem::create_directories(h / "config/rackmoor");
+    if (!std::filesystem::exists(h / "config/rackmoor/settings.json"))
+      std::ofstream(h / "config/rackmoor/settings.json") << "{\"TutorialCompeleted\": 1}";
+    return h;
+  }
+  std::unique_ptr<ChildProcess> StartServer(std::vector<std::string> Extra = {}) {
+    std::vector<std::string> args = {kServer, "--listen", "127.0.0.1:0", "--db", "sqlite:" + Db().string(), "--log-level", "info",
+                                     "--fast-commit", "--house-players", "off"};
+    args.insert(args.end(), Extra.begin(), Extra.end());
+    auto s = std::make_unique<ChildProcess>(args, testsupport::EnvVars{}, Tmp.Path(), "server");
+    EXPECT_TRUE(s->WaitFor("listening on")) << s->Err();
+    return s;
+  }
+  std::unique_ptr<ChildProcess> StartGame(int Port, int Player, const std::string& Tag) {
+    testsupport::EnvVars vars = testsupport::XdgHome(Home(Player));
+    vars.emplace_back("DBUS_SESSION_BUS_ADDRESS", "");
+    // Game time at eight times the clock: a frame of real-time shots would take minutes.
+    return std::make_unique<ChildProcess>(std::vector<std::string>{kGame, "--headless", "--autoplay", "--speed", "8", "--trace-ui",
+                                                                   "--server", "127.0.0.1:" + std::to_string(Port)},
+                                          vars, Tmp.Path(), Tag);
+  }
+  std::filesystem::path Db() { return Tmp.Path() / "s.db"; }
+
+  struct Stored {
+    double Gold = 0;
+    double House = 0;
+    int Games = 0;
+    int EloSum = 0;
+    bool EloMoved = false;
+    int History = 0;
+  };
+  // The store after the server stopped.
+  Stored ReadStore() {
+    srv::StoreOptions o;
+    o.Url = "sqlite:" + Db().string();
+    auto store = srv::OpenStore(o);
+    std::promise<Stored> done;
+    store->Submit(
+        [&done](srv::StoreTx& tx) {
+          Stored s;
+          for (const auto& a : tx.TopUsers(srv::TopOrder::Gold, 10)) {
+            s.Gold += a.Gold;
+            s.Games += a.Total;
+            s.EloSum += a.Elo;
+            s.EloMoved = s.EloMoved || a.Elo != 1000;
+            s.History += static_cast<int>(tx.History(a.Id, 50).size());
+          }
+          s.House = tx.HouseGold();
+          done.set_value(s);
+        },
+        [](bool) {});
+    Stored s = done.get_future().get();
+    store->Close();
+    return s;
+  }
+
+  testsupport::TempDir Tmp{"rackmoor-match-proc"};
+};
+
+TEST_F(OnlineMatchProcessTest, TwoUnattendedGamesPlayAFrameThroughTheServer) {
+  auto server = StartServer();
+  const int port = ListeningPort(server->Out());
+  ASSERT_GT(port, 0);
+  auto a = StartGame(port, 1, "gameA");
+  auto b = StartGame(port, 2, "gameB");
+  ASSERT_TRUE(a->WaitFor("Autoplay: asking for an online match", Ms(30000))) << a->Err();
+  EXPECT_TRUE(a->WaitFor("UI scene Game", Ms(30000))) << a->Err();
+  // The frame: every strike relayed, re-played by the server and reported by both clients.
+  ASSERT_TRUE(a->WaitFor("Autoplay: result", Ms(300000))) << a->Err() << server->Err();
+  ASSERT_TRUE(b->WaitFor("Autoplay: result", Ms(30000))) << b->Err();
+  // After the result each asks for the next match.
+  EXPECT_TRUE(a->WaitFor("Autoplay: asking for an online match\n", Ms(60000)));
+  a->Stop();
+  b->Stop();
+  EXPECT_EQ(server->Stop(SIGTERM), 0);
+  const std::string log = server->Err();
+  // Both clients' tables ended every shot on the server's table.
+  EXPECT_EQ(log.find("desync"), std::string::npos) << log;
+  EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+  const Stored s = ReadStore();
+  EXPECT_GE(s.Games, 2);
+  EXPECT_DOUBLE_EQ(s.Gold + s.House, 2 * kStartingGold) << "gold over both players and the house is conserved";
+  EXPECT_GT(s.House, 0);
+  EXPECT_TRUE(s.EloMoved);
+  EXPECT_EQ(s.EloSum, 2000);
+  EXPECT_GE(s.History, 2);
+}
+
+TEST_F(OnlineMatchProcessTest, AGameThatDropsOutMidFrameComesBackAndTheFrameIsFinished) {
+  auto server = StartServer();
+  const int port = ListeningPort(server->Out());
+  ASSERT_GT(port, 0);
+  auto a = StartGame(port, 1, "gameA");
+  auto b = StartGame(port, 2, "gameB");
+  ASSERT_TRUE(a->WaitFor("Autoplay: shot 1", Ms(120000)) || b->WaitFor("Autoplay: shot 1", Ms(1000))) << a->Err();
+  ASSERT_TRUE(b->WaitFor("UI scene Game", Ms(1000)));
+  b->Stop(SIGKILL);  // gone without a word
+  ASSERT_TRUE(server->WaitFor("seat kept", Ms(10000))) << server->Err();
+  auto back = StartGame(port, 2, "gameB2");
+  ASSERT_TRUE(back->WaitFor("UI scene Game", Ms(60000))) << back->Err() << server->Err();
+  ASSERT_TRUE(a->WaitFor("Autoplay: result", Ms(300000))) << a->Err() << server->Err();
+  ASSERT_TRUE(back->WaitFor("Autoplay: result", Ms(30000))) << back->Err();
+  EXPECT_EQ(a->Err().find("(exit)"), std::string::npos) << "the frame was finished, not forfeited";
+  a->Stop();
+  back->Stop();
+  EXPECT_EQ(server->Stop(SIGTERM), 0);
+  const Stored s = ReadStore();
+  EXPECT_DOUBLE_EQ(s.Gold + s.House, 2 * kStartingGold);
+  EXPECT_GE(s.History, 2);
+}
+
+// The load tool's match scenario, small: simulated players pair up, play two frames each through
+// the real messages, and the server's counters show no desync.
+TEST_F(OnlineMatchProcessTest, LoadToolMatchScenarioPassesItsCheck) {
+  auto server = StartServer({"--metrics", "127.0.0.1:0", "--log-level", "warn"});
+  const int port = ListeningPort(server->Out());
+  ASSERT_GT(port, 0);
+  const std::string out = server->Out();
+  const auto at = out.find("metrics on 127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << out;
+  const int metrics = std::stoi(out.substr(at + 21));
+  ChildProcess load({kLoad, "--server", "127.0.0.1:" + std::to_string(port), "--metrics", "127.0.0.1:" + std::to_string(metrics),
+                     "--scenario", "match", "--clients", "8", "--rounds", "2", "--check"},
+                    {}, Tmp.Path(), "load");
+  ASSERT_TRUE(load.Ok());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!load.Exited() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(load.Stop(), 0) << load.Out() << load.Err();
+  EXPECT_NE(load.Out().find("\"desyncs\": 0"), std::string::npos) << load.Out();
+  EXPECT_NE(load.Out().find("\"strike_relay\""), std::string::npos) << load.Out();
+  EXPECT_EQ(server->Stop(SIGTERM), 0);
+}
+
+}  // namespace
+}  // namespace servertest

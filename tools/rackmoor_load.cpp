@@ -46,6 +46,7 @@ constexpr const char* kUsage =
     "                     with the bot through the real match messages (run the server with\n"
     "                     --house-players off so that every player meets another)\n"
     "  --rounds N         logins per player in the login scenario, frames in the match scenario (default 5)\n"
+    "  --duration S       match scenario: players stop after S seconds, finished or not (default: no limit)\n"
     "  --metrics HOST:PORT  the server's metrics endpoint: its match counters join the report\n"
     "                     (with --check, a desync fails the run)\n"
     "  --hold S           seconds to hold the idle connections (default 10)\n"
@@ -63,6 +64,7 @@ struct Options {
   int HoldSeconds = 10;
   int TimeoutMs = 10000;
   bool Check = false;
+  int DurationSeconds = 0;
   std::string MetricsHost;
   unsigned short MetricsPort = 0;
   int Threads = 1;
@@ -304,9 +306,12 @@ awaitable<void> MatchPlayer(Player& P, const Options& O, Stats& St, std::atomic<
   const auto asked = Clock::now();
   co_await asio::async_write(P.Sock, asio::buffer(join), use_awaitable);
   bool matched = false;
-  const auto deadline = Clock::now() + std::chrono::minutes(30);
+  const bool capped = O.DurationSeconds > 0;
+  const auto deadline = Clock::now() + (capped ? std::chrono::seconds(O.DurationSeconds) : std::chrono::seconds(1800));
   while (sim.Results < O.Rounds && Clock::now() < deadline) {
     auto p = co_await P.Next(O.TimeoutMs * 6);
+    // Past the run's length an opponent may have stopped already: silence ends the player too.
+    if (!p && capped && Clock::now() >= deadline - std::chrono::seconds(O.DurationSeconds / 2)) break;
     if (!p) throw Failure("the table went silent");
     if (p->Id == MT_NOTIFY_ERROR) throw Failure("matchmaking refused the player");
     if (!matched && p->Id == pool::MT_BIA_GAME_START) {
@@ -332,7 +337,7 @@ awaitable<void> MatchPlayer(Player& P, const Options& O, Stats& St, std::atomic<
     }
     if (!bytes.empty()) co_await asio::async_write(P.Sock, asio::buffer(bytes), use_awaitable);
   }
-  if (sim.Results < O.Rounds) throw Failure("frames not finished in time");
+  if (sim.Results < O.Rounds && !capped) throw Failure("frames not finished in time");
 }
 
 // The server's match counters from its metrics endpoint (name -> value).
@@ -513,6 +518,10 @@ class Runner {
         const double shots = Server.count("rackmoor_match_shots") ? Server.at("rackmoor_match_shots") : 0;
         if (shots > 0 && Server.count("rackmoor_match_referee_seconds"))
           out["referee_ms_per_shot"] = 1000.0 * Server.at("rackmoor_match_referee_seconds") / shots;
+        if (Server.count("rackmoor_match_relay_p99_ms")) {
+          out["server_relay_p50_ms"] = Server.at("rackmoor_match_relay_p50_ms");
+          out["server_relay_p99_ms"] = Server.at("rackmoor_match_relay_p99_ms");
+        }
         out["desyncs"] = static_cast<long>(Server.count("rackmoor_match_desyncs") ? Server.at("rackmoor_match_desyncs") : 0.0);
       }
     }
@@ -573,6 +582,8 @@ int main(int argc, char** argv) {
       num(o.Threads, 1, 64);
     } else if (a == "--check") {
       o.Check = true;
+    } else if (a == "--duration") {
+      num(o.DurationSeconds, 1, 3600);
     } else if (a == "--metrics" && i + 1 < argc) {
       const std::string v = argv[++i];
       const auto colon = v.rfind(':');

@@ -26,12 +26,25 @@ class Component {
 
   // Lower runs earlier in every fixed step and frame; equal orders run in creation order.
   int ExecutionOrder() const { return order_; }
-  void SetExecutionOrder(int order) { order_ = order; }
+  void SetExecutionOrder(int order) {
+    order_ = order;
+    ++orderChanges_;
+  }
+  // Counts execution-order changes of all components: the engine re-sorts only after one.
+  static std::uint64_t OrderChanges() { return orderChanges_; }
 
   virtual void Awake() {}
   virtual void Start() {}
-  virtual void FixedUpdate(float fixedStep) { (void)fixedStep; }
-  virtual void Update(float frameTime) { (void)frameTime; }
+  // The base hooks do nothing and say so: a scene holds many components with neither hook, and
+  // the engine then stops calling them at every step and frame.
+  virtual void FixedUpdate(float fixedStep) {
+    (void)fixedStep;
+    noFixedUpdate_ = true;
+  }
+  virtual void Update(float frameTime) {
+    (void)frameTime;
+    noUpdate_ = true;
+  }
   virtual void OnEnable() {}   // the object became active in the hierarchy
   virtual void OnDisable() {}
   virtual void OnPointerDown(const PointerEvent&) {}
@@ -48,7 +61,10 @@ class Component {
   Object* object_ = nullptr;
   int order_ = 0;
   bool started_ = false;
+  bool noFixedUpdate_ = false;  // FixedUpdate is the base one
+  bool noUpdate_ = false;       // Update is the base one
   std::uint64_t serial_ = 0;
+  static inline std::uint64_t orderChanges_ = 0;  // main thread only, like every hook
   std::shared_ptr<char> life_ = std::make_shared<char>();
 };
 

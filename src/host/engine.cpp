@@ -190,6 +190,11 @@ void Engine::Impl::RunFixedSteps(float dt) {
 }
 
 void Engine::Impl::SortComponents() {
+  // Nothing added and no order changed since the last sort: still sorted (a removed component
+  // leaves a null that the loops skip until CompactComponents).
+  if (sortedSerial == nextSerial && sortedOrderChanges == Component::OrderChanges()) return;
+  sortedSerial = nextSerial;
+  sortedOrderChanges = Component::OrderChanges();
   auto less = [](Component* a, Component* b) {
     if (!a || !b) return a != nullptr && b == nullptr;
     if (a->ExecutionOrder() != b->ExecutionOrder()) return a->ExecutionOrder() < b->ExecutionOrder();
@@ -215,7 +220,7 @@ void Engine::Impl::FixedStep(float step) {
   std::size_t n = comps.size();
   for (std::size_t i = 0; i < n && i < comps.size(); ++i) {
     Component* c = comps[i];
-    if (!c || !c->started_ || !c->Enabled || !c->GetObject().ActiveInHierarchy()) continue;
+    if (!c || c->noFixedUpdate_ || !c->started_ || !c->Enabled || !c->GetObject().ActiveInHierarchy()) continue;
     c->FixedUpdate(step);
   }
   inFixed = false;
@@ -226,7 +231,7 @@ void Engine::Impl::RunUpdates(float dt) {
   std::size_t n = comps.size();
   for (std::size_t i = 0; i < n && i < comps.size(); ++i) {
     Component* c = comps[i];
-    if (!c || !c->started_ || !c->Enabled || !c->GetObject().ActiveInHierarchy()) continue;
+    if (!c || c->noUpdate_ || !c->started_ || !c->Enabled || !c->GetObject().ActiveInHierarchy()) continue;
     c->Update(dt);
   }
 }

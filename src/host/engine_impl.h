@@ -30,6 +30,9 @@ struct Engine::Impl {
   // Components in creation order; null slots are compacted at the end of the frame.
   std::vector<Component*> comps;
   std::uint64_t nextSerial = 1;
+  // What SortComponents last sorted: the serial counter and the order-change count then.
+  std::uint64_t sortedSerial = 0;
+  std::uint64_t sortedOrderChanges = 0;
 
   // Scenes and templates.
   std::map<std::string, SceneDef, std::less<>> scenes;

@@ -23,6 +23,13 @@ class MatchService::Host final : public referee::IMatchHost {
  public:
   explicit Host(MatchService& S) : Svc(S) {}
   void Send(int ClientId, const CPacket& Packet) override {
+    if (Packet.Id == wire::pool::MT_BIA_PUSH && Svc.StrikeIn != std::chrono::steady_clock::time_point{}) {
+      const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - Svc.StrikeIn).count();
+      constexpr std::size_t kSamples = 100000;
+      if (Svc.RelayMs.size() < kSamples) Svc.RelayMs.push_back(ms);
+      else Svc.RelayMs[Svc.RelayNext++ % kSamples] = ms;
+      Svc.StrikeIn = {};
+    }
     auto it = Svc.Clients.find(ClientId);
     if (it == Svc.Clients.end()) return;
     if (auto s = it->second.lock()) s->Deliver(Packet);
@@ -200,7 +207,9 @@ void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int 
 }
 
 void MatchService::Message(Session& S, CPacket& Packet) {
+  const auto entered = std::chrono::steady_clock::now();
   std::lock_guard lock(M);
+  StrikeIn = Packet.Id == wire::pool::MT_BIA_PUSH ? entered : std::chrono::steady_clock::time_point{};
   const int cid = S.ClientId();
   auto at = TableOfClient.find(cid);
   auto table = at == TableOfClient.end() ? Tables.end() : Tables.find(at->second);
@@ -221,6 +230,7 @@ void MatchService::Message(Session& S, CPacket& Packet) {
     return;
   }
   match.OnMessage(cid, Packet, Now());
+  StrikeIn = {};
   if (!match.HasClient(cid)) TableOfClient.erase(cid);
 }
 
@@ -382,6 +392,18 @@ std::string MatchService::MetricsText() {
   line("refused", static_cast<double>(t.Refused));
   line("games", static_cast<double>(t.Games));
   line("referee_seconds", t.RefereeSeconds);
+  std::vector<float> relay;
+  {
+    std::lock_guard lock(M);
+    relay = RelayMs;
+  }
+  std::sort(relay.begin(), relay.end());
+  auto pct = [&relay](double q) {
+    return relay.empty() ? 0.0 : static_cast<double>(relay[std::min(relay.size() - 1, static_cast<std::size_t>(q * static_cast<double>(relay.size())))]);
+  };
+  line("relay_samples", static_cast<double>(relay.size()));
+  line("relay_p50_ms", pct(0.5));
+  line("relay_p99_ms", pct(0.99));
   return s;
 }
 

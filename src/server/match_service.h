@@ -104,6 +104,11 @@ class MatchService final : public TableDirectory {
   int NextHouseId = -1;
   std::uint64_t Seed;
   MatchTotals Retired;  // counters of tables already closed
+  // Strike relay on the server: from the strike's handler being entered (lock wait included) to
+  // the relay handed to the sessions. The latest samples, a bounded ring.
+  std::chrono::steady_clock::time_point StrikeIn{};
+  std::vector<float> RelayMs;
+  std::size_t RelayNext = 0;
 };
 
 }  // namespace rackmoor::server

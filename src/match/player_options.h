@@ -2,11 +2,13 @@
 // the single-player mode, colour-blind ball patterns and left-handed controls.
 #pragma once
 
+#include "model/player_settings.h"
+
 namespace match {
 
-inline constexpr const char* KEY_BOT_LEVEL = "BotLevel";
-inline constexpr const char* KEY_COLOR_BLIND = "ColorBlind";
-inline constexpr const char* KEY_LEFT_HANDED = "LeftHanded";
+inline constexpr const char* KEY_BOT_LEVEL = player_settings::KEY_BOT_LEVEL;
+inline constexpr const char* KEY_COLOR_BLIND = player_settings::KEY_COLOR_BLIND;
+inline constexpr const char* KEY_LEFT_HANDED = player_settings::KEY_LEFT_HANDED;
 
 // The stored level (1 to 5; a stored value out of range reads as the nearest), unless this run
 // was started with a level of its own.

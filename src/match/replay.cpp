@@ -1,14 +1,7 @@
 #include "match/replay.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <fstream>
 
 #include "controls/match_link.h"
 #include "host/file_util.h"
@@ -27,16 +20,6 @@ std::optional<ReplayLoad> g_pending;
 bool g_saving = false;
 
 constexpr const char* kExtension = ".rkframe";
-
-// The shared reader: no link followed, a pipe refused without blocking, at most max bytes.
-bool ReadBounded(const std::filesystem::path& file, std::size_t max, std::vector<std::uint8_t>& out, std::string& error) {
-  std::string text;
-  const host::ReadResult r = host::ReadRegularFile(file, max, text, error);
-  if (r == host::ReadResult::Missing) error = "no such file";
-  if (r != host::ReadResult::Ok) return false;
-  out.assign(text.begin(), text.end());
-  return true;
-}
 
 bool ValidKey(const std::string& key) {
   if (key.empty() || key.size() > 64) return false;
@@ -100,14 +83,14 @@ ReplayLoad LoadReplayBytes(const std::vector<std::uint8_t>& bytes, const std::st
 }
 
 ReplayLoad LoadReplayFile(const std::filesystem::path& file) {
-  std::vector<std::uint8_t> bytes;
-  std::string error;
-  if (!ReadBounded(file, MAX_REPLAY_FILE_BYTES, bytes, error)) {
+  std::string text, error;
+  const host::ReadResult read = host::ReadRegularFile(file, MAX_REPLAY_FILE_BYTES, text, error);
+  if (read != host::ReadResult::Ok) {
     ReplayLoad r;
-    r.Error = "cannot read replay file \"" + file.string() + "\": " + error;
+    r.Error = "cannot read replay file \"" + file.string() + "\": " + (read == host::ReadResult::Missing ? "no such file" : error);
     return r;
   }
-  return LoadReplayBytes(bytes, file.string());
+  return LoadReplayBytes(std::vector<std::uint8_t>(text.begin(), text.end()), file.string());
 }
 
 void SetPendingReplay(ReplayLoad load) { g_pending = std::move(load); }
@@ -168,24 +151,12 @@ std::optional<std::string> SaveFrame(const physics::FrameRecord& frame, const st
   const auto path = SavedFramePath(key);
   if (path.empty()) return std::nullopt;
   const std::vector<std::uint8_t> bytes = physics::EncodeFrameRecord(frame);
-  const auto tmp = path.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      host::Log("Replay: cannot write " + tmp + "; the frame is not saved");
-      std::error_code ec;
-      std::filesystem::remove(tmp, ec);
-      return std::nullopt;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    host::Log("Replay: cannot save " + path.string() + ": " + ec.message());
-    std::filesystem::remove(tmp, ec);
+  std::string error;
+  if (!host::WriteFileAtomic(path, std::string(bytes.begin(), bytes.end()), 0600, error)) {
+    host::Log("Replay: cannot save " + path.string() + ": " + error);
     return std::nullopt;
   }
+  std::error_code ec;
   const std::vector<std::string> keys = SavedFrameKeys();
   for (std::size_t i = MAX_SAVED_FRAMES; i < keys.size(); ++i) std::filesystem::remove(SavedFramePath(keys[i]), ec);
   host::Log("Replay: frame of " + std::to_string(frame.Shots.size()) + " shots saved as " + key);

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <thread>
 
+#include "host/file_util.h"
 #include "host/log.h"
 #include "host/paths.h"
 #include "host/settings.h"
@@ -156,12 +157,9 @@ void FileAnalytics::LogEvent(const std::string& name, double valueToSum) {
     std::error_code ec;
     std::filesystem::rename(file_, file_.string() + ".1", ec);
   }
-  const int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) return warn("cannot open " + file_.string());
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return warn(file_.string() + " is not a regular file");
-  }
+  std::string error;
+  const int fd = host::OpenAppendRegular(file_, 0600, error);
+  if (fd < 0) return warn(error);
   char when[32] = {};
   const std::time_t now = std::time(nullptr);
   std::tm tm{};

@@ -20,7 +20,8 @@ ProviderSet MakeDesktopProviders(std::filesystem::path analyticsFile = {});
 std::filesystem::path DefaultAnalyticsFile();
 
 // Appends "<UTC time> <name> <value>" lines. The file is opened without following a link and
-// must be a regular file; past MAX_BYTES it is moved to "<file>.1" and started afresh.
+// must be a regular file (host::OpenAppendRegular); past MAX_BYTES it is moved to "<file>.1" and
+// started afresh.
 class FileAnalytics : public IAnalyticsProvider {
  public:
   static constexpr long long MAX_BYTES = 1 << 20;

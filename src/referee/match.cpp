@@ -272,7 +272,11 @@ bool CMatch::HouseOnTurn() const {
   return stage_ == EStage::Playing && !struck_ && turn_ >= 0 && seats_[turn_].Player.IsHouse;
 }
 
-matchwire::CStrike CMatch::PlanHouseStrike() { return PlanStrike(table_.Pool(), HouseGroup()); }
+matchwire::CStrike CMatch::PlanHouseStrike() {
+  const int force = turn_ >= 0 ? seats_[turn_].Player.LevelForce : 0;
+  // Just inside the cue's full power, which the strike check allows.
+  return PlanStrike(table_.Pool(), HouseGroup(), config_.HouseLevel, rules::FullPowerImpulse(force) * (1.0 - 1e-9));
+}
 
 int CMatch::HouseGroup() const { return turn_ >= 0 ? seats_[turn_].Balls.Group : rules::GROUP_OPEN; }
 

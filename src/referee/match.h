@@ -58,6 +58,7 @@ struct CMatchConfig {
   int MaxAimPerTurn = 2000;      // aim messages accepted per turn (flood guard)
   double AimInterval = 0.05;     // at most one relayed cue, power or spin update per interval
   int WaitingStageTime = 10;     // seconds of the waiting stage after a game (rematch or leave)
+  int HouseLevel = 1;            // the house player's opponent level, 1 (the plain planner) to 5
 };
 
 // What a finished game changes, committed in one transaction before the result goes out.

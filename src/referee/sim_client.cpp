@@ -1,8 +1,10 @@
 #include "referee/sim_client.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "bot/bot.h"
+#include "bot/search.h"
 #include "wire/protocol.h"
 
 namespace referee {
@@ -10,7 +12,23 @@ namespace referee {
 using namespace rackmoor::wire::pool;
 namespace CCommon = rackmoor::wire;
 
-matchwire::CStrike PlanStrike(CPool& Pool, int Group) {
+matchwire::CStrike PlanStrike(CPool& Pool, int Group, int Level, double MaxForce) {
+  if (Level > bot::kMinLevel) {
+    bot::Search search(Pool);
+    bot::Seat seat;
+    seat.Group = Group;
+    seat.MaxForce = MaxForce;
+    seat.MinForce = std::min(seat.MinForce, MaxForce);
+    const bot::ShotPlan plan = search.Plan(Pool, seat, Level, Pool.ObjectCue);
+    if (plan.Direction != CVector3::zero) {
+      matchwire::CStrike s;
+      s.ForceX = plan.Direction.x * plan.Force;
+      s.ForceY = plan.Direction.y * plan.Force;
+      s.SpinX = plan.Spin.x;
+      s.SpinY = plan.Spin.y;
+      return s;
+    }
+  }
   CBot bot(&Pool, nullptr);
   bot.PoolClient.TargetId = Group;
   CVector3 dir = bot.CalculateShoot();

@@ -19,7 +19,9 @@ using CPacket = rackmoor::wire::CPacket;
 
 // The bot's stroke for a seat of this group on this table (direction from the planner, a
 // medium-power impulse within any cue's reach).
-matchwire::CStrike PlanStrike(CPool& Pool, int Group);
+// Level 1 plays the plain planner at a fixed impulse; higher levels search (bot/search.h) within
+// MaxForce, the seat's full-power impulse.
+matchwire::CStrike PlanStrike(CPool& Pool, int Group, int Level = 1, double MaxForce = 30.0);
 
 class CSimClient {
  public:

@@ -1,10 +1,15 @@
 #include "screens/home_screen.h"
 
+#include <algorithm>
+#include <string>
+
 #include "host/input.h"
+#include "host/settings.h"
 #include "model/app_links.h"
 #include "model/common.h"
 #include "model/global.h"
 #include "model/lobby.h"
+#include "model/player_settings.h"
 #include "net/packet_handler.h"
 #include "online/pool_game.h"
 #include "popups/popup_manager.h"
@@ -439,6 +444,19 @@ void BuildHome(host::Scene& s) {
   MenuButton(single, "ButtonSingle2", "TWO PLAYERS", 50, "UI/button", [ctl] { ctl()->OnButtonSingle2(); });
   MenuButton(single, "ButtonTraining", "TRAINING", -50, "UI/button", [ctl] { ctl()->OnButtonTraining(); });
   MenuButton(single, "ButtonHome", "BACK", -150, "UI/button_grey", [ctl] { ctl()->OnButtonHome(); });
+  // The computer opponent's level under the menu: each tap the next level, 5 back to 1.
+  auto storedLevel = [] {
+    const int stored = host::Settings().GetInt(player_settings::KEY_BOT_LEVEL, player_settings::MIN_BOT_LEVEL);
+    return std::clamp(stored, player_settings::MIN_BOT_LEVEL, player_settings::MAX_BOT_LEVEL);
+  };
+  host::Object& levelButton = MakeButton(single, "ButtonLevel", "LEVEL " + std::to_string(storedLevel()), {0, -240},
+                                         {240, 60}, "UI/button_yellow", {}, 24);
+  host::Object* levelObj = &levelButton;
+  levelButton.GetButton()->OnClick = [levelObj, storedLevel] {
+    const int next = storedLevel() % player_settings::MAX_BOT_LEVEL + 1;
+    host::Settings().SetInt(player_settings::KEY_BOT_LEVEL, next);
+    SetText(levelObj->Find("Text"), "LEVEL " + std::to_string(next));
+  };
   single.SetActive(false);
   host::Object& online = home.AddChild("OnlineMenu");
   online.SetActive(false);

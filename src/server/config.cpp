@@ -131,8 +131,12 @@ std::optional<GameConfig> ParseConfig(const std::string& Text, std::string& Erro
   Reader r{Error};
   if (!r.Get(j, "starting_gold", c.StartingGold, "") || !r.Get(j, "start_cue", c.StartCue, "") ||
       !r.Get(j, "start_table", c.StartTable, "") || !r.Get(j, "max_friends", c.MaxFriends, "") ||
-      !r.Get(j, "avatar_count", c.AvatarCount, ""))
+      !r.Get(j, "avatar_count", c.AvatarCount, "") || !r.Get(j, "house_level", c.HouseLevel, ""))
     return std::nullopt;
+  if (c.HouseLevel < 1 || c.HouseLevel > 5) {
+    Error = "house_level: an opponent level from 1 to 5";
+    return std::nullopt;
+  }
   if (j.contains("free_gold")) {
     const json& f = j["free_gold"];
     if (!r.Get(f, "amount", c.FreeGoldAmount, "free_gold.") ||

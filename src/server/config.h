@@ -93,6 +93,7 @@ struct GameConfig {
   int FreeGoldIntervalSeconds = 4 * 3600;
   int MaxFriends = 50;
   int AvatarCount = 12;  // built-in avatars 0..AvatarCount-1
+  int HouseLevel = 1;    // "house_level": the house players' opponent level, 1 to 5
   std::vector<ChannelConfig> Channels;
   std::vector<CueConfig> Cues;
   std::vector<TableConfig> Tables;

@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
     opt.Config = std::move(*cfg);
   }
   if (threads > 0) opt.Config.Net.Threads = threads;
+  opt.Match.Table.HouseLevel = opt.Config.HouseLevel;
   try {
     Server server(opt);
     server.Start();

@@ -133,7 +133,7 @@ TEST_F(FrameReplayTest, BadReplayFilesAreRefusedAndChangeNothing) {
     std::string says;
   } cases[] = {
       {truncated, "byte offset 12"},
-      {huge, "larger than"},
+      {huge, "1048576"},  // the limit is named
       {nan, "byte offset 4: fx is not a finite number"},
       {dir, "not a regular file"},
       {dir / "missing.rkframe", "cannot read"},

@@ -2,6 +2,8 @@
 // on the drawn buttons, the dispatcher's calls for the answers, the back key and the wheel.
 #include <gtest/gtest.h>
 
+#include "host/settings.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -175,6 +177,20 @@ TEST_F(HomeTest, SinglePlayerMenuStartsALocalGameAndBackReturns) {
   Frames(2);
   EXPECT_EQ(CGlobal::PoolMode, EPoolMode::Single1);
   EXPECT_EQ(engine.ActiveScene()->Name(), "Game");
+}
+
+TEST_F(HomeTest, OpponentLevelButtonCyclesAndStoresTheLevel) {
+  host::Settings().SetInt("BotLevel", 4);
+  Click(std::string(kHome) + "/HomeMenu/ButtonSingle");
+  Frames(30);
+  const std::string button = std::string(kHome) + "/SingleMenu/ButtonLevel";
+  Click(button);
+  EXPECT_EQ(host::Settings().GetInt("BotLevel"), 5);
+  EXPECT_EQ(GetText(Find(button + "/Text")), "LEVEL 5");
+  Click(button);
+  EXPECT_EQ(host::Settings().GetInt("BotLevel"), 1);
+  EXPECT_EQ(GetText(Find(button + "/Text")), "LEVEL 1");
+  host::Settings().DeleteKey("BotLevel");
 }
 
 TEST_F(HomeTest, EscapeClosesTheTopmostPopupFirst) {

@@ -8,6 +8,7 @@
 #include "host/settings.h"
 #include "host/system.h"
 #include "model/lobby.h"
+#include "model/player_settings.h"
 #include "net/packet_handler.h"
 #include "popups/popup_manager.h"
 #include "screens/home_screen.h"
@@ -289,10 +290,33 @@ PopupSettingController& PopupSettingController::Create(host::Object& parent) {
       else pp->OnButtonVibrateOff();
     });
   }
-  MakeButton(o, "ButtonConnect", "Connect", {-200, -150}, {180, 60}, "UI/button", [pp] { pp->OnButtonConnect(); }, 22);
-  MakeButton(o, "ButtonDisconnect", "Disconnect", {-200, -150}, {180, 60}, "UI/button_grey", [pp] { pp->OnButtonDisconnect(); }, 22);
-  MakeButton(o, "ButtonPrivacy", "Privacy", {0, -150}, {180, 60}, "UI/button_grey", [pp] { pp->OnButtonPrivacy(); }, 22);
-  MakeButton(o, "ButtonFanpage", "Fan page", {200, -150}, {180, 60}, "UI/button_grey", [pp] { pp->OnButtonFanpage(); }, 22);
+  // Play settings, one compact row: patterned balls and the controls on the other side. Each
+  // toggle stores its key at once; the game screen reads them when it is built.
+  struct Play { const char* label; const char* name; const char* key; float x; };
+  const Play play[] = {{"Colour-blind", "ToggleColorBlind", player_settings::KEY_COLOR_BLIND, -300},
+                       {"Left-handed", "ToggleLeftHanded", player_settings::KEY_LEFT_HANDED, 40}};
+  for (const Play& q : play) {
+    MakeLabel(o, std::string("Label") + q.name, q.label, {q.x, -108}, 22, colors::White, host::Align::Left);
+    // Two buttons in one place, as the sound toggles: the one showing is the stored state.
+    const bool stored = host::Settings().GetInt(q.key, 0) != 0;
+    host::Object& on = MakeButton(o, std::string(q.name) + "On", "", {q.x + 230, -108}, {72, 36}, "UI/toggle_on", {});
+    host::Object& off = MakeButton(o, std::string(q.name) + "Off", "", {q.x + 230, -108}, {72, 36}, "UI/toggle_off", {});
+    host::Object *onp = &on, *offp = &off;
+    const std::string key = q.key;
+    auto set = [onp, offp, key](bool value) {
+      host::Settings().SetInt(key, value ? 1 : 0);
+      onp->SetActive(value);
+      offp->SetActive(!value);
+    };
+    on.GetButton()->OnClick = [set] { set(false); };
+    off.GetButton()->OnClick = [set] { set(true); };
+    on.SetActive(stored);
+    off.SetActive(!stored);
+  }
+  MakeButton(o, "ButtonConnect", "Connect", {-200, -180}, {180, 60}, "UI/button", [pp] { pp->OnButtonConnect(); }, 22);
+  MakeButton(o, "ButtonDisconnect", "Disconnect", {-200, -180}, {180, 60}, "UI/button_grey", [pp] { pp->OnButtonDisconnect(); }, 22);
+  MakeButton(o, "ButtonPrivacy", "Privacy", {0, -180}, {180, 60}, "UI/button_grey", [pp] { pp->OnButtonPrivacy(); }, 22);
+  MakeButton(o, "ButtonFanpage", "Fan page", {200, -180}, {180, 60}, "UI/button_grey", [pp] { pp->OnButtonFanpage(); }, 22);
   p.Awake();  // find the parts built after the component
   p.Hide();
   return p;

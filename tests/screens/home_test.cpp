@@ -193,6 +193,24 @@ TEST_F(HomeTest, OpponentLevelButtonCyclesAndStoresTheLevel) {
   host::Settings().DeleteKey("BotLevel");
 }
 
+TEST_F(HomeTest, SettingsPopupTogglesColourBlindAndLeftHanded) {
+  H().OnButtonSetting();
+  Frames(30);
+  for (const char* name : {"ToggleColorBlind", "ToggleLeftHanded"}) {
+    const std::string key = std::string(name) == "ToggleColorBlind" ? "ColorBlind" : "LeftHanded";
+    const std::string path = std::string(kPopups) + "/PopupSetting/" + name;
+    EXPECT_TRUE(IsShown(Find(path + "Off"))) << name;
+    Click(path + "Off");
+    EXPECT_EQ(host::Settings().GetInt(key), 1) << name;
+    EXPECT_TRUE(IsShown(Find(path + "On"))) << name;
+    EXPECT_FALSE(IsShown(Find(path + "Off"))) << name;
+    Click(path + "On");
+    EXPECT_EQ(host::Settings().GetInt(key), 0) << name;
+    EXPECT_TRUE(IsShown(Find(path + "Off"))) << name;
+    host::Settings().DeleteKey(key);
+  }
+}
+
 TEST_F(HomeTest, EscapeClosesTheTopmostPopupFirst) {
   H().ShowProfileInfo(0);
   Frames(30);

@@ -120,6 +120,7 @@ void AddStandardOptions(ArgParser& parser, Options& o) {
   parser.AddFlag("--trace-ui", "log scene loads, popups and sounds", [&o] { o.TraceUi = true; });
   parser.AddFlag("--verbose", "print the debug log lines on the terminal too", [&o] { o.Verbose = true; });
   parser.AddFlag("--autoplay", "play online matches unattended, one after another", [&o] { o.Autoplay = true; });
+  parser.AddFlag("--watch", "watch live online matches unattended, one after another", [&o] { o.Watch = true; });
   parser.AddValue("--speed", "N", "with --headless: run game time N times faster than the clock (1-20)",
                   [&o](std::string_view v) {
                     const std::string s(v);

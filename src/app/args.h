@@ -40,6 +40,7 @@ struct Options {
   bool TraceUi = false;
   bool Verbose = false;    // debug log lines on the terminal too
   bool Autoplay = false;   // plays online matches unattended
+  bool Watch = false;      // watches live matches unattended
   float Speed = 1;         // --headless only: game time runs this many times faster than the clock
   std::string Mode;        // "" or one of ModeNames(), lower case
   std::string ServerHost;  // "" when not given

@@ -15,6 +15,7 @@
 #include "match/replay.h"
 #include "model/global.h"
 #include "app/autoplay.h"
+#include "app/watcher.h"
 #include "online/net_link.h"
 #include "online/pool_game.h"
 #include "platform/plugin_controller.h"
@@ -54,6 +55,7 @@ void BuildStart(host::Scene& s, const Options& options, const std::string& first
     platform::PluginController::Create(s.World(), std::move(*providers));
   if (!signIn) return;
   if (options.Autoplay) s.World().AddChild("AutoPlayer").AddComponent<AutoPlayer>();
+  if (options.Watch) s.World().AddChild("Watcher").AddComponent<Watcher>();
   // The sign-in: the scene loader and the start-up controller live for the process.
   BarLoadingController& bar = BarLoadingController::Create(s.Canvas());
   auto& startup = s.Canvas().AddChild("SplashController");

@@ -1,5 +1,9 @@
 #include "match/game_controller.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
 #include "controls/cue.h"
 #include "controls/cue_controller.h"
 #include "controls/force_controller.h"
@@ -221,8 +225,35 @@ void GameController::StartGame() {
   }
 }
 
+namespace {
+
+// A short fingerprint of where every ball came to rest (FNV-1a over the alive flags and the
+// positions to a ten-thousandth), so the traces of all tables of a match can be compared shot by shot.
+std::string TableDigest(const CPool& pool) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= (v >> (8 * i)) & 0xff;
+      h *= 1099511628211ull;
+    }
+  };
+  for (const CBall& b : pool.BallList) {
+    mix(b.IsAlive() ? 1 : 0);
+    if (!b.IsAlive()) continue;
+    mix(static_cast<std::uint64_t>(std::llround(b.GetPosition().x * 1e4)));
+    mix(static_cast<std::uint64_t>(std::llround(b.GetPosition().y * 1e4)));
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+}  // namespace
+
 void GameController::OnActionFinish(EActionType Type) {
   if (Type == EActionType::Shoot) Recorder.OnShotEnd(Pool());
+  if (Type == EActionType::Shoot && Pool().PoolMode == EPoolMode::Online && host::TraceUiEnabled())
+    host::TraceUi("shot end " + TableDigest(Pool()));
   if (Type == EActionType::Shoot) OnFinishShoot();
 }
 

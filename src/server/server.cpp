@@ -193,6 +193,11 @@ void Server::Wait() {
   for (auto& t : Threads)
     if (t.joinable()) t.join();
   Threads.clear();
+  // Handlers posted after the loop stopped (a session's close, a table's last packets) hold
+  // sessions; run them now, while the services the sessions point at still exist, instead of
+  // letting the loop's destructor release them after those services are gone.
+  Loop.restart();
+  Loop.poll();
   {
     std::lock_guard lock(M);
     Waited = true;

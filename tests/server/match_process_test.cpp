@@ -41,11 +41,11 @@ class OnlineMatchProcessTest : public ::testing::Test {
     EXPECT_TRUE(s->WaitFor("listening on")) << s->Err();
     return s;
   }
-  std::unique_ptr<ChildProcess> StartGame(int Port, int Player, const std::string& Tag) {
+  std::unique_ptr<ChildProcess> StartGame(int Port, int Player, const std::string& Tag, const std::string& Role = "--autoplay") {
     testsupport::EnvVars vars = testsupport::XdgHome(Home(Player));
     vars.emplace_back("DBUS_SESSION_BUS_ADDRESS", "");
     // Game time at eight times the clock: a frame of real-time shots would take minutes.
-    return std::make_unique<ChildProcess>(std::vector<std::string>{kGame, "--headless", "--autoplay", "--speed", "8", "--trace-ui",
+    return std::make_unique<ChildProcess>(std::vector<std::string>{kGame, "--headless", Role, "--speed", "8", "--trace-ui",
                                                                    "--server", "127.0.0.1:" + std::to_string(Port)},
                                           vars, Tmp.Path(), Tag);
   }
@@ -137,6 +137,44 @@ TEST_F(OnlineMatchProcessTest, AGameThatDropsOutMidFrameComesBackAndTheFrameIsFi
   const Stored s = ReadStore();
   EXPECT_DOUBLE_EQ(s.Gold + s.House, 2 * kStartingGold);
   EXPECT_GE(s.History, 2);
+}
+
+// The "UI shot end" digests a game traced up to the first line holding Until.
+std::vector<std::string> ShotDigests(const std::string& Log, const std::string& Until) {
+  std::vector<std::string> out;
+  const std::string mark = "UI shot end ";
+  const auto end = Log.find(Until);
+  for (auto at = Log.find(mark); at != std::string::npos && at < end; at = Log.find(mark, at + 1))
+    out.push_back(Log.substr(at + mark.size(), 16));
+  return out;
+}
+
+// A third game started with --watch finds the running table on its home screen, watches it to the
+// result, and its table comes to rest where the players' tables do after every shot it saw.
+TEST_F(OnlineMatchProcessTest, AWatchingGameSeesEveryShotEndAsThePlayersDo) {
+  auto server = StartServer();
+  const int port = ListeningPort(server->Out());
+  ASSERT_GT(port, 0);
+  auto watcher = StartGame(port, 3, "watcher", "--watch");
+  auto a = StartGame(port, 1, "gameA");
+  auto b = StartGame(port, 2, "gameB");
+  ASSERT_TRUE(watcher->WaitFor("Watch: at the table as a spectator", Ms(60000))) << watcher->Err() << server->Err();
+  ASSERT_TRUE(watcher->WaitFor("Watch: result", Ms(300000))) << watcher->Err() << server->Err();
+  ASSERT_TRUE(a->WaitFor("Autoplay: result", Ms(30000))) << a->Err();
+  ASSERT_TRUE(b->WaitFor("Autoplay: result", Ms(30000))) << b->Err();
+  const auto seen = ShotDigests(watcher->Err(), "Watch: result");
+  const auto shotsA = ShotDigests(a->Err(), "Autoplay: result");
+  const auto shotsB = ShotDigests(b->Err(), "Autoplay: result");
+  EXPECT_EQ(shotsA, shotsB);
+  // The watcher may have come in after the first shots: what it saw is the end of the frame.
+  ASSERT_FALSE(seen.empty()) << watcher->Err();
+  ASSERT_LE(seen.size(), shotsA.size());
+  EXPECT_EQ(seen, std::vector<std::string>(shotsA.end() - static_cast<std::ptrdiff_t>(seen.size()), shotsA.end()));
+  EXPECT_EQ(watcher->Err().find("(exit)"), std::string::npos);
+  watcher->Stop();
+  a->Stop();
+  b->Stop();
+  EXPECT_EQ(server->Stop(SIGTERM), 0);
 }
 
 // The load tool's match scenario, small: simulated players pair up, play two frames each through

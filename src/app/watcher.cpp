@@ -31,12 +31,18 @@ void Watcher::Update(float frameTime) {
   if (!game || CGlobal::PoolMode != EPoolMode::Online) return;
   if (!hooked_) {
     hooked_ = true;
+    spectator_ = false;
     ++TablesWatched;
-    CPoolGame* logic = CPoolGame::Current();
-    host::Log(std::string("Watch: at the table") + (logic && logic->IsViewer ? " as a spectator" : ""));
+    host::Log("Watch: at the table");
     game->OnOnlineResult = [](bool, bool exit) {
       host::Log(std::string("Watch: result") + (exit ? " (exit)" : ""));
     };
+  }
+  // The server's spectator join can arrive a few steps after the scene has started.
+  CPoolGame* logic = CPoolGame::Current();
+  if (!spectator_ && logic && logic->IsViewer) {
+    spectator_ = true;
+    host::Log("Watch: at the table as a spectator");
   }
 }
 

@@ -23,6 +23,7 @@ class Watcher final : public host::Component {
   float joinTime_ = 0;  // a join that led nowhere is given up after JOIN_TIMEOUT
   bool joining_ = false;
   bool hooked_ = false;
+  bool spectator_ = false;  // "as a spectator" logged for this table
 };
 
 }  // namespace app

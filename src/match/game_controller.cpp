@@ -304,7 +304,8 @@ void GameController::FinishShootOnline() {
 matchwire::CShotReport GameController::BuildShootEnd(const CPool& pool) { return matchwire::ReportOfTable(pool); }
 
 void GameController::SendShootEnd() {
-  if (CGlobal::PoolMode != EPoolMode::Online || !CGlobal::GameLogic) return;
+  // A spectator's table follows the players' shots; only the players report them.
+  if (CGlobal::PoolMode != EPoolMode::Online || !CGlobal::GameLogic || CGlobal::GameLogic->IsViewer) return;
   CPacketHandler::Instance().SendPacket(matchwire::WriteShotReport(BuildShootEnd(Pool())));
 }
 

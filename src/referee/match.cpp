@@ -110,15 +110,13 @@ CPacket CMatch::JoinResult() const {
   return p;
 }
 
-CPacket CMatch::JoinPacket(int Chair) const {
-  const Seat_& s = seats_[Chair];
-  const CPlayerInfo& pl = s.Player;
+CPacket WriteClientJoin(const CPlayerInfo& pl, int Chair, bool Owner, bool Viewer) {
   CPacket p(CCommon::MT_GAME_CLIENT_JOIN);
   p.WriteInt(pl.ClientId);
   p.WriteInt(static_cast<std::int32_t>(pl.AccountId));
   p.WriteInt(Chair);
-  p.WriteInt(Chair == owner_ ? 1 : 0);
-  p.WriteInt(0);  // a player, not a spectator
+  p.WriteInt(Owner ? 1 : 0);
+  p.WriteInt(Viewer ? 1 : 0);
   p.WriteInt(0);
   p.WriteInt(pl.Exp);
   p.WriteDouble(pl.Gold);
@@ -138,6 +136,10 @@ CPacket CMatch::JoinPacket(int Chair) const {
   p.WriteInt(0);
   p.WriteString("", JOIN_NAME_LENGTH);
   return p;
+}
+
+CPacket CMatch::JoinPacket(int Chair) const {
+  return WriteClientJoin(seats_[Chair].Player, Chair, Chair == owner_, false);
 }
 
 CPacket CMatch::StagePacket(int Stage, int Time) const {

@@ -100,6 +100,9 @@ struct CMatchStats {
   double RefereeSeconds = 0;  // time spent re-playing strikes
 };
 
+// MT_GAME_CLIENT_JOIN for one client: a seated player (Chair 0 or 1) or a spectator (Chair -1).
+CPacket WriteClientJoin(const CPlayerInfo& Player, int Chair, bool Owner, bool Viewer);
+
 class CMatch {
  public:
   enum class EStage { Waiting, Playing, Judging, Committing, Result };

@@ -27,7 +27,9 @@ constexpr const char* kUsage =
     "  --reconnect-grace SECONDS  how long a dropped player keeps the seat in a running game (default 60)\n"
     "  --turn-time SECONDS     seconds per turn (default 30)\n"
     "  --fee RATIO             the house's share of a table's stake (default 0.1)\n"
-    "  --table-layout FILE     the table the referee plays on (default the shipped one)\n";
+    "  --table-layout FILE     the table the referee plays on (default the shipped one)\n"
+    "  --node NAME             this server's name in a cluster (letters, digits, . _ -; default node)\n"
+    "  --lease SECONDS         a server silent this long is gone: its games may be taken over (default 2)\n";
 
 bool SplitHostPort(const std::string& Text, std::string& Host, int& Port) {
   const auto colon = Text.rfind(':');
@@ -126,6 +128,23 @@ int main(int argc, char** argv) {
       else opt.Match.Table.FeeRatio = d;
     } else if (a == "--table-layout") {
       value(opt.Match.TableLayoutPath);
+    } else if (a == "--node") {
+      value(v);
+      if (v.empty() || v.size() > 32 || v.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") != std::string::npos) {
+        std::fprintf(stderr, "rackmoor-server: --node wants 1 to 32 letters, digits, '.', '_' or '-'\n");
+        return 2;
+      }
+      opt.Match.Node = v;
+    } else if (a == "--lease") {
+      value(v);
+      char* end = nullptr;
+      const double d = std::strtod(v.c_str(), &end);
+      if (end == v.c_str() || *end != '\0' || !(d >= 0.5) || d > 600) {
+        std::fprintf(stderr, "rackmoor-server: --lease wants a number from 0.5 to 600\n");
+        return 2;
+      }
+      opt.Match.LeaseSeconds = d;
+      opt.Match.HeartbeatSeconds = d / 4;
     } else {
       std::fprintf(stderr, "rackmoor-server: unknown option '%s'\n%s", a.c_str(), kUsage);
       return 2;

@@ -30,8 +30,7 @@ int Cluster::ClientIdBase(std::string_view Node) {
 }
 
 Cluster::Cluster(asio::io_context& IoContext, Services& CoreServices, std::unique_ptr<Bus> B, ClusterOptions Options)
-    : Io(IoContext),
-      Core(CoreServices),
+    : Core(CoreServices),
       Link(std::move(B)),
       Opt(std::move(Options)),
       Exec(asio::make_strand(IoContext)),

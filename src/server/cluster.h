@@ -125,7 +125,6 @@ class Cluster {
   static double WallNow();
   bool Publish(const std::string& Subject, const bus::Message& M);
 
-  asio::io_context& Io;
   Services& Core;
   std::unique_ptr<Bus> Link;
   ClusterOptions Opt;

@@ -147,8 +147,8 @@ TEST_F(OnlineMatchProcessTest, AGameThatDropsOutMidFrameComesBackAndTheFrameIsFi
 // move to the other server, which takes the frame over from its last checkpoint; the frame is
 // played to its result there, decided once, and gold is conserved.
 TEST_F(OnlineMatchProcessTest, AFrameSurvivesItsServerBeingKilled) {
-  auto first = StartServer({"--node", "a"}, "serverA");
-  auto second = StartServer({"--node", "b"}, "serverB");
+  auto first = StartServer({}, "serverA");
+  auto second = StartServer({}, "serverB");
   const int pa = ListeningPort(first->Out()), pb = ListeningPort(second->Out());
   ASSERT_GT(pa, 0);
   ASSERT_GT(pb, 0);
@@ -157,7 +157,7 @@ TEST_F(OnlineMatchProcessTest, AFrameSurvivesItsServerBeingKilled) {
   auto b = StartGame(servers, 2, "gameB");
   ASSERT_TRUE(a->WaitFor("Autoplay: shot 2", Ms(120000)) || b->WaitFor("Autoplay: shot 2", Ms(1000))) << a->Err();
   first->Stop(SIGKILL);
-  ASSERT_TRUE(second->WaitFor("taken over from a/", Ms(60000))) << second->Err() << a->Err();
+  ASSERT_TRUE(second->WaitFor("taken over from node/", Ms(60000))) << second->Err() << a->Err();
   ASSERT_TRUE(a->WaitFor("Autoplay: result", Ms(300000))) << a->Err() << second->Err();
   ASSERT_TRUE(b->WaitFor("Autoplay: result", Ms(30000))) << b->Err();
   EXPECT_NE(a->Err().find("Connection: trying server 127.0.0.1:" + std::to_string(pb)), std::string::npos);

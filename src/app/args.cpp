@@ -141,8 +141,20 @@ void AddStandardOptions(ArgParser& parser, Options& o) {
                       }
                     return false;
                   });
-  parser.AddValue("--server", "HOST:PORT", "game server address",
-                  [&o](std::string_view v) { return ParseServer(v, o.ServerHost, o.ServerPort); });
+  parser.AddValue("--server", "[tls://]HOST:PORT", "game server address; tls:// connects with TLS",
+                  [&o](std::string_view v) {
+                    constexpr std::string_view tls = "tls://";
+                    o.ServerTls = v.rfind(tls, 0) == 0;
+                    if (o.ServerTls) v.remove_prefix(tls.size());
+                    return ParseServer(v, o.ServerHost, o.ServerPort);
+                  });
+  parser.AddValue("--server-cert", "FILE",
+                  "trust only this PEM certificate for the server (implies TLS; default: the system's store)",
+                  [&o](std::string_view v) {
+                    if (v.empty()) return false;
+                    o.ServerCert = std::string(v);
+                    return true;
+                  });
   parser.AddValue("--data", "DIR", "data folder (default: $RACKMOOR_DATA or the built-in one)",
                   [&o](std::string_view v) {
                     if (v.empty()) return false;

@@ -17,6 +17,7 @@
 #include "server/metrics.h"
 #include "server/services.h"
 #include "server/store.h"
+#include "server/tls.h"
 
 namespace rackmoor::server {
 
@@ -24,7 +25,8 @@ class Session;
 
 struct ServerOptions {
   std::string ListenHost = "127.0.0.1";
-  int ListenPort = 2025;  // 0: any free port (tests)
+  int ListenPort = 2025;  // 0: any free port (tests); -1: no plain listener (TLS only)
+  TlsOptions Tls;         // a TLS listener beside (or instead of) the plain one
   std::string MetricsHost;
   int MetricsPort = -1;  // -1: no metrics endpoint
   StoreOptions Store;
@@ -49,7 +51,8 @@ class Server {
   // Blocks until the server has stopped.
   void Wait();
 
-  int Port() const { return BoundPort; }
+  int Port() const { return BoundPort; }  // -1: no plain listener
+  int TlsPort() const { return BoundTlsPort; }  // -1: no TLS listener
   int MetricsPort() const { return BoundMetricsPort; }
   Services& Core() { return *Svc; }
   DispatchTable& Table() { return Handlers; }
@@ -57,7 +60,7 @@ class Server {
   MatchService& MatchTables() { return *Matches; }
 
  private:
-  void Accept();
+  void Accept(asio::ip::tcp::acceptor& From, asio::ssl::context* Tls);
   void AcceptMetrics();
   void DrainAndStop();
 
@@ -65,7 +68,9 @@ class Server {
   asio::io_context Loop;
   asio::executor_work_guard<asio::io_context::executor_type> Work;
   asio::ip::tcp::acceptor Acceptor;
+  asio::ip::tcp::acceptor TlsAcceptor;
   asio::ip::tcp::acceptor MetricsAcceptor;
+  std::unique_ptr<asio::ssl::context> TlsContext;
   asio::signal_set Signals;
   std::unique_ptr<Store> Db;
   Metrics Stats;
@@ -82,7 +87,8 @@ class Server {
   std::atomic<bool> Stopping{false};
   std::atomic<bool> Stopped{false};
   bool Waited = false;  // under M
-  int BoundPort = 0;
+  int BoundPort = -1;
+  int BoundTlsPort = -1;
   int BoundMetricsPort = -1;
 };
 

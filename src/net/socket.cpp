@@ -43,6 +43,7 @@ struct CSocket::Connection {
   SSL* Ssl = nullptr;
   std::mutex TlsMutex;
   bool ReadWantsWrite = false;  // the I/O thread's: the last read needs the socket writable first
+  bool Buffered = false;        // the I/O thread's: decrypted bytes wait in the TLS layer (poll cannot see them)
 
   ~Connection() {
     if (Ssl) SSL_free(Ssl);
@@ -447,10 +448,13 @@ void CSocket::IoLoop() {
     }
     fds.clear();
     fds.push_back(pollfd{WakeFd, POLLIN, 0});
+    bool buffered = false;
     if (!paused)
-      for (auto& c : reading)
+      for (auto& c : reading) {
         fds.push_back(pollfd{c->Fd, static_cast<short>(POLLIN | (c->ReadWantsWrite ? POLLOUT : 0)), 0});
-    const int r = ::poll(fds.data(), fds.size(), -1);
+        buffered = buffered || c->Buffered;
+      }
+    const int r = ::poll(fds.data(), fds.size(), buffered ? 0 : -1);
     if (r < 0) {
       if (errno == EINTR) continue;
       host::LogDebug("I/O thread: poll failed: " + ErrnoText(errno));
@@ -463,7 +467,8 @@ void CSocket::IoLoop() {
     }
     std::vector<std::shared_ptr<Connection>> keep;
     for (std::size_t i = 0; i < reading.size(); ++i) {
-      if (paused || fds[i + 1].revents == 0 || OnReadable(reading[i])) keep.push_back(reading[i]);
+      if (paused || (fds[i + 1].revents == 0 && !reading[i]->Buffered) || OnReadable(reading[i]))
+        keep.push_back(reading[i]);
     }
     reading.swap(keep);
   }
@@ -473,9 +478,15 @@ bool CSocket::OnReadable(const std::shared_ptr<Connection>& Conn) {
   std::vector<CPacket> packets;
   std::string ended;  // set: the stream ended or failed (why)
   bool bad = false;
-  // A TLS record can hold more than the framer takes at once; what stays in the TLS buffer is not
-  // seen by poll, so reading goes on while the record has bytes left.
-  for (bool more = true; more && !bad && ended.empty();) {
+  std::size_t queued = 0;
+  {
+    std::lock_guard<std::mutex> lock(Mutex);
+    queued = PacketList.size();
+  }
+  // A TLS record can hold more than the framer takes at once. Reading goes on while the record has
+  // bytes left and the queue has room; what stays buffered is read on the next turn of the I/O loop
+  // (poll cannot see it), so the queue bound is the same as for a plain stream.
+  for (bool more = true; more && !bad && ended.empty() && queued + packets.size() < static_cast<std::size_t>(MAX_PACKET);) {
     more = false;
     auto space = Conn->Framer.FreeSpace();
     if (space.empty()) {  // buffer full without a complete frame: nothing more can be read
@@ -491,9 +502,10 @@ bool CSocket::OnReadable(const std::shared_ptr<Connection>& Conn) {
       const int r = SSL_read(Conn->Ssl, space.data(), static_cast<int>(std::min<std::size_t>(space.size(), INT_MAX)));
       const int e = r > 0 ? SSL_ERROR_NONE : SSL_get_error(Conn->Ssl, r);
       Conn->ReadWantsWrite = e == SSL_ERROR_WANT_WRITE;
+      Conn->Buffered = SSL_pending(Conn->Ssl) > 0;
       if (r > 0) {
         n = r;
-        more = SSL_pending(Conn->Ssl) > 0;
+        more = Conn->Buffered;
       } else if (e == SSL_ERROR_ZERO_RETURN || (e == SSL_ERROR_SYSCALL && errno == 0)) {
         ended = "stream closed";
       } else if (e == SSL_ERROR_SYSCALL) {

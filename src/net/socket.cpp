@@ -126,6 +126,9 @@ CSocket& CSocket::Instance() {
 }
 
 CSocket::CSocket() {
+  // OpenSSL is set up before the I/O thread exists, so its clean-up at exit runs after this object's
+  // destructor has joined the thread (and the thread's TLS error state is freed with it).
+  OPENSSL_init_ssl(0, nullptr);
   WakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   IoThread = std::thread([this] { IoLoop(); });
 }

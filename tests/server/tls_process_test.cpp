@@ -77,7 +77,7 @@ TEST_F(TlsProcessTest, GameRegistersAndSignsInOverTlsWithThePinnedCertificate) {
   ASSERT_TRUE(game->Ok());
   EXPECT_TRUE(game->WaitFor("UI scene Home")) << game->Err() << server->Err();
   EXPECT_TRUE(server->WaitFor("featured tables")) << server->Err();
-  EXPECT_EQ(game->Stop(), 0);
+  EXPECT_EQ(game->Stop(), 0) << game->Err();
   const std::string log = GameLog();
   EXPECT_NE(log.find("certificate of 127.0.0.1 verified against the pinned one"), std::string::npos) << log;
   const std::string settings = testsupport::ReadFile(Home / "config/rackmoor/settings.json");
@@ -113,7 +113,7 @@ TEST_F(TlsProcessTest, RefusedCertificatesEndTheConnectWithAMessageAndNoSignIn) 
     auto game = StartGame(c.Args, "game" + std::to_string(run++));
     EXPECT_TRUE(game->WaitFor("UI popup PopupReconnect: Cannot connect to server: its certificate is not trusted"))
         << c.Name << ": " << game->Err();
-    EXPECT_EQ(game->Stop(), 0) << c.Name;
+    EXPECT_EQ(game->Stop(), 0) << c.Name << ": " << game->Err();
     EXPECT_EQ(game->Err().find("UI scene Home"), std::string::npos) << c.Name;
     const std::string log = GameLog();
     EXPECT_NE(log.find(std::string("Connect failed: ") + c.Logged), std::string::npos) << c.Name << ": " << log;
@@ -132,21 +132,21 @@ TEST_F(TlsProcessTest, TheWrongProtocolOnEitherPortFailsCleanly) {
   FreshHome("plain-on-tls");
   auto plainGame = StartGame({"--server", "127.0.0.1:" + std::to_string(tls)}, "plain-game");
   EXPECT_TRUE(plainGame->WaitFor("UI popup PopupReconnect")) << plainGame->Err();
-  EXPECT_EQ(plainGame->Stop(), 0);
+  EXPECT_EQ(plainGame->Stop(), 0) << plainGame->Err();
   EXPECT_TRUE(server->WaitFor("TLS handshake failed")) << server->Err();
 
   FreshHome("tls-on-plain");
   auto tlsGame = StartGame({"--server", "tls://127.0.0.1:" + std::to_string(plain), "--server-cert", Cert.string()},
                            "tls-game");
   EXPECT_TRUE(tlsGame->WaitFor("UI popup PopupReconnect: Cannot connect securely to server")) << tlsGame->Err();
-  EXPECT_EQ(tlsGame->Stop(), 0);
+  EXPECT_EQ(tlsGame->Stop(), 0) << tlsGame->Err();
   EXPECT_NE(GameLog().find("Connect failed: TLS handshake failed"), std::string::npos) << GameLog();
 
   // The server is still serving both ports.
   FreshHome("good");
   auto good = StartGame({"--server", "tls://127.0.0.1:" + std::to_string(tls), "--server-cert", Cert.string()}, "good");
   EXPECT_TRUE(good->WaitFor("UI scene Home")) << good->Err() << server->Err();
-  EXPECT_EQ(good->Stop(), 0);
+  EXPECT_EQ(good->Stop(), 0) << good->Err();
   WireClient probe(plain);
   EXPECT_TRUE(probe.Ok());
   EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
@@ -196,6 +196,8 @@ TEST_F(TlsProcessTest, BadTlsFilesAndOptionsStopTheServerWithAReason) {
     full.insert(full.end(), args.begin(), args.end());
     ChildProcess p(full, {}, Tmp.Path(), "bad");
     EXPECT_TRUE(p.WaitFor("--tls-listen HOST:PORT")) << p.Err();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!p.Exited() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(Millis(10));
     EXPECT_EQ(p.Stop(), 2);
   }
 }

@@ -33,7 +33,9 @@ constexpr const char* kUsage =
     "  --reconnect-grace SECONDS  how long a dropped player keeps the seat in a running game (default 60)\n"
     "  --turn-time SECONDS     seconds per turn (default 30)\n"
     "  --fee RATIO             the house's share of a table's stake (default 0.1)\n"
-    "  --table-layout FILE     the table the referee plays on (default the shipped one)\n";
+    "  --table-layout FILE     the table the referee plays on (default the shipped one)\n"
+    "  --bus nats://HOST:PORT  join the other nodes of a cluster on this NATS bus (default: run alone)\n"
+    "  --node NAME             this node's name in the cluster (letters, digits, '_', '-'; needs --bus)\n";
 
 bool SplitHostPort(const std::string& Text, std::string& Host, int& Port) {
   const auto colon = Text.rfind(':');
@@ -153,6 +155,10 @@ int main(int argc, char** argv) {
       else opt.Match.Table.FeeRatio = d;
     } else if (a == "--table-layout") {
       value(opt.Match.TableLayoutPath);
+    } else if (a == "--bus") {
+      value(opt.BusUrl);
+    } else if (a == "--node") {
+      value(opt.Cluster.Node);
     } else {
       std::fprintf(stderr, "rackmoor-server: unknown option '%s'\n%s", a.c_str(), kUsage);
       return 2;
@@ -168,6 +174,10 @@ int main(int argc, char** argv) {
   }
   if (opt.ListenPort < 0 && opt.Tls.ListenPort < 0) {
     std::fprintf(stderr, "rackmoor-server: --listen off needs --tls-listen HOST:PORT\n");
+    return 2;
+  }
+  if (opt.BusUrl.empty() != opt.Cluster.Node.empty()) {
+    std::fprintf(stderr, "rackmoor-server: --bus and --node go together\n");
     return 2;
   }
   if (!configPath.empty()) {
@@ -189,6 +199,7 @@ int main(int argc, char** argv) {
     if (server.Port() >= 0) std::printf("rackmoor-server listening on %s:%d\n", opt.ListenHost.c_str(), server.Port());
     if (server.TlsPort() >= 0)
       std::printf("rackmoor-server listening with TLS on %s:%d\n", opt.Tls.ListenHost.c_str(), server.TlsPort());
+    if (server.Nodes()) std::printf("rackmoor-server node %s on the bus\n", opt.Cluster.Node.c_str());
     if (server.MetricsPort() >= 0) std::printf("rackmoor-server metrics on %s:%d\n", opt.MetricsHost.c_str(), server.MetricsPort());
     std::fflush(stdout);
     server.Wait();

@@ -30,8 +30,10 @@ void ConfigureServer(const Options& options) {
   const bool tls = !options.ServerCert.empty() ||
                    (options.ServerHost.empty() ? settings.GetInt(KEY_SERVER_TLS) == 1 || !cert.empty() : options.ServerTls);
   CSocket::Instance().SetServer(hostName, port);
+  CSocket::Instance().SetMoreServers(options.MoreServers);
   CSocket::Instance().SetTls(tls, tls ? cert : std::string());
   host::LogDebug("Server " + std::string(tls ? "tls://" : "") + hostName + ":" + std::to_string(port) +
+                 (options.MoreServers.empty() ? "" : " and " + std::to_string(options.MoreServers.size()) + " more") +
                  (cert.empty() ? "" : " (pinned certificate " + cert + ")"));
 }
 

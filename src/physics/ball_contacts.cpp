@@ -180,9 +180,9 @@ alignas(32) constexpr double kNoTravel[BallBroadPhase::kMaxBalls] = {};
 
 void BallBroadPhase::BuildList(double maxTravel) {
   // A skin of a few steps' travel: rebuilt every few steps while balls roll fast, rarely late in
-  // a shot; at least two units so that slow balls keep it for many steps.
-  skin_ = std::max(2.0, 4.0 * maxTravel);
-  if (!(skin_ < 1e6)) skin_ = 1e6;
+  // a shot; at least two units so that slow balls keep it for many steps, at most four so that a
+  // ball that jumps (a placement, a stale prediction) does not list the whole table.
+  skin_ = std::min(4.0, std::max(2.0, 4.0 * maxTravel));
   listN_ = n_;
   for (int i = 0; i < n_; ++i) {
     anchorX_[i] = x_[i];

@@ -29,7 +29,8 @@ constexpr const char* kUsage =
     "  --fee RATIO             the house's share of a table's stake (default 0.1)\n"
     "  --table-layout FILE     the table the referee plays on (default the shipped one)\n"
     "  --bus nats://HOST:PORT  join the other nodes of a cluster on this NATS bus (default: run alone)\n"
-    "  --node NAME             this node's name in the cluster (letters, digits, '_', '-'; needs --bus)\n";
+    "  --node NAME             this node's name in the cluster (letters, digits, '_', '-'; needs --bus)\n"
+    "  --lease SECONDS         a node silent this long is gone: its games may be taken over (default 2)\n";
 
 bool SplitHostPort(const std::string& Text, std::string& Host, int& Port) {
   const auto colon = Text.rfind(':');
@@ -128,6 +129,16 @@ int main(int argc, char** argv) {
       else opt.Match.Table.FeeRatio = d;
     } else if (a == "--table-layout") {
       value(opt.Match.TableLayoutPath);
+    } else if (a == "--lease") {
+      value(v);
+      char* end = nullptr;
+      const double d = std::strtod(v.c_str(), &end);
+      if (end == v.c_str() || *end != '\0' || !(d >= 0.5) || d > 600) {
+        std::fprintf(stderr, "rackmoor-server: --lease wants a number from 0.5 to 600\n");
+        return 2;
+      }
+      opt.Match.LeaseSeconds = d;
+      opt.Match.HeartbeatSeconds = d / 4;
     } else if (a == "--bus") {
       value(opt.BusUrl);
     } else if (a == "--node") {
@@ -141,6 +152,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rackmoor-server: --bus and --node go together\n");
     return 2;
   }
+  // The games this node holds are known in the store by its name (and its run).
+  if (!opt.Cluster.Node.empty()) opt.Match.Node = opt.Cluster.Node;
   if (!configPath.empty()) {
     std::string error;
     auto cfg = LoadConfig(configPath, error);

@@ -65,8 +65,9 @@ struct TableGeometry {
   // Vertex 40 on vertex 0 is the same test with the same neighbours.
   bool lastVertexRepeatsFirst = false;
 
-  // From the rounded outline and the pockets.
+  // From the rounded outline and the pockets (a copy of an earlier build from the same ones).
   void Build(const std::array<CVector3, kEdgeCount>& points, const std::array<CHole, kHoleCount>& holes);
+  void BuildNew(const std::array<CVector3, kEdgeCount>& points, const std::array<CHole, kHoleCount>& holes);
   // The cell of a centre, or null outside the grid (NaN included): such a ball gets the full scan.
   const Cell* FindCell(const CVector3& p) const {
     const double fx = (p.x - kGridX0) / kGridCell, fy = (p.y - kGridY0) / kGridCell;

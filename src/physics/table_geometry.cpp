@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -130,7 +131,9 @@ void TableGeometry::BuildNew(const std::array<CVector3, kEdgeCount>& PointList, 
     const Cell& c = full[i];
     const auto [it, added] = index.try_emplace({c.segments, c.vertices, c.holes}, static_cast<std::uint16_t>(cells.size()));
     if (added) cells.push_back(c);
-    grid[i] = it->second;
+    // More distinct cells than the code holds would be a grid far finer than this one.
+    if (it->second > kCodeIndex) std::abort();
+    grid[i] = static_cast<std::uint16_t>(it->second | (c.holes ? kCodeHoles : 0) | (c.segments || c.vertices ? kCodeRails : 0));
   }
 }
 

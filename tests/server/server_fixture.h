@@ -1,5 +1,6 @@
-// An in-process game server on an ephemeral port with its own SQLite file, and the sign-in steps
-// every server test starts with.
+// An in-process game server on an ephemeral port with its own store, and the sign-in steps every
+// server test starts with. The store is a SQLite file of the test's own, or, when CTest runs the suite
+// a second time with RACKMOOR_TEST_STORE=postgresql, a fresh database on the run's shared PostgreSQL.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "server/wire_util.h"
 #include "wire_client.h"
 #include "support/temp_env.h"
+#include "support/temp_postgres.h"
 #include "wire/protocol.h"
 
 namespace servertest {
@@ -49,7 +51,20 @@ class ServerFixture : public ::testing::Test {
   void SetUp() override {
     srv::SetLogLevel(srv::LogLevel::Error);
     ASSERT_TRUE(Tmp.Made());
+    if (UsePostgres()) {
+      auto& pg = testsupport::SharedPostgres();
+      if (pg.Missing()) GTEST_SKIP() << pg.Why();
+      ASSERT_TRUE(pg.Ok()) << pg.Why();
+      StoreUrl = pg.FreshDatabase();
+      ASSERT_FALSE(StoreUrl.empty()) << pg.Why();
+    } else {
+      StoreUrl = "sqlite:" + (Tmp.Path() / "store.db").string();
+    }
     StartServer();
+  }
+  static bool UsePostgres() {
+    const char* s = std::getenv("RACKMOOR_TEST_STORE");
+    return s && std::string_view(s) == "postgresql";
   }
   void TearDown() override { StopServer(); }
 
@@ -59,7 +74,7 @@ class ServerFixture : public ::testing::Test {
   void StartServer() {
     srv::ServerOptions o;
     o.ListenPort = 0;
-    o.Store.Url = "sqlite:" + (Tmp.Path() / "store.db").string();
+    o.Store.Url = StoreUrl;
     o.Store.FullSync = false;  // the tests need no power-loss durability
     Adjust(o);
     Srv = std::make_unique<srv::Server>(o);
@@ -110,6 +125,7 @@ class ServerFixture : public ::testing::Test {
   }
 
   testsupport::TempDir Tmp{"rackmoor-server"};
+  std::string StoreUrl;  // the server's --db, the same across a restart within the test
   std::unique_ptr<srv::Server> Srv;
 };
 

@@ -67,6 +67,8 @@ std::vector<const CBall*> CBot::GetAllLegalBalls() const {
     // A ball off the cloth (in the tray, or removed) cannot be aimed at, even if no pocket
     // recorded it: a line to it would leave the table plane.
     if (!b.IsAlive()) continue;
+    // Nor can one that has left the cloth: a stroke at it touches no ball, turn after turn.
+    if (!Pool->OnCloth(b.Position.x, b.Position.y)) continue;
     if (!IsLegalBall(PoolClient.TargetId, b.Id)) continue;
     if (CanDirectlyHitBall(b)) out.push_back(&b);
   }

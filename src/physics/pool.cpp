@@ -6,6 +6,7 @@
 #include "physics/ball_groups.h"
 #include "physics/common_geometry.h"
 #include "physics/integration.h"
+#include "physics/log.h"
 
 
 CPool::CPool(const TableLayout& layout, int ballCount) {
@@ -75,6 +76,7 @@ void CPool::FixedUpdate() {
     }
     ++StepCount;
   } else {
+    RespotBallsOffCloth();
     SetTableState(EPoolState::None);
     if (Listener) Listener->OnActionFinish(EActionType::Shoot);
     IsFirstShoot = false;
@@ -193,6 +195,33 @@ void CPool::RestoreBall(int Id, double x0, double y0) {
   PutBackInPlay(b);
   b.SetPosition(CVector3(x0, y0, 0.0));
   SyncViews();
+}
+
+void CPool::RespotBallsOffCloth() {
+  for (CBall& b : BallList) {
+    if (!b.IsAlive() || OnCloth(b.Position.x, b.Position.y)) continue;
+    physics::Log("Ball " + std::to_string(b.Id) + " left the table; put back on the cloth");
+    b.Reset();
+    const CVector3 at = FreeSpot(b.Id, b.Id == 0 ? HEAD_SPOT_X : FOOT_SPOT_X);
+    b.SetPosition(at);
+  }
+  SyncViews();
+}
+
+CVector3 CPool::FreeSpot(int Id, double fromX) const {
+  // Along the long centre line from the spot towards the nearer end rail, then the other way,
+  // then on lines either side of it: the first point on the cloth that no ball covers.
+  const double towardsEnd = fromX >= 0.0 ? 1.0 : -1.0;
+  for (double dy : {0.0, 1.5, -1.5, 3.0, -3.0, 4.5, -4.5, 6.0, -6.0}) {
+    for (double dir : {towardsEnd, -towardsEnd}) {
+      for (double x = fromX; x > -14.8 && x < 14.8; x += 0.1 * dir) {
+        const CVector3 p(x, CENTER_Y + dy, 0.0);
+        if (p.y > 5.68 || p.y < -8.62) break;
+        if (!CheckOverlapBall(Id, p)) return p;
+      }
+    }
+  }
+  return CVector3(fromX, CENTER_Y, 0.0);  // a full table: nowhere is free, the spot it is
 }
 
 void CPool::KillBall(int Id) {

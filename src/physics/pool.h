@@ -124,6 +124,12 @@ class CPool : public physics::TableState {
   void RestoreBall8();
   void RestoreBall(int Id, double x0, double y0);
   void KillBall(int Id);
+  // A ball still in play but off the cloth once the shot has ended (pushed through a cushion by
+  // another ball) goes back on the cloth: an object ball on the foot spot's line, the cue ball on
+  // the head spot's, at the first free point. Run at every shot end, before the listener hears of it.
+  void RespotBallsOffCloth();
+  // The first point on the cloth near (fromX, CENTER_Y) where ball Id overlaps no other ball.
+  CVector3 FreeSpot(int Id, double fromX) const;
   bool CheckOverlapBall(const CBall& BallCheck) const;
   bool CheckOverlapBall(int Id, const CVector3& Position) const;
 

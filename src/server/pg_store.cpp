@@ -43,6 +43,10 @@ std::int64_t Now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 // How long a unit refused by concurrent transactions keeps being run again (each refusal means another
 // unit committed, so only a unit that keeps losing a hot row's race gets this far), and how long a
 // worker waits before it tries to connect again after a failed attempt.
@@ -420,6 +424,82 @@ class PgTx final : public StoreTx {
   void AddMail(AccountId Id, std::string_view Title, std::string_view Body, std::string_view Time) override {
     static constexpr Stmt k{"add_mail", "INSERT INTO mail(account_id, title, body, at_text) VALUES ($1, $2, $3, $4)"};
     Exec(k, Id, std::string(Title), std::string(Body), std::string(Time));
+  }
+
+  bool SaveMatch(const MatchRecord& R) override {
+    static constexpr Stmt kSave{
+        "match_save",
+        "INSERT INTO matches(game_key, owner, epoch, seq, open, player0, player1, state, updated) "
+        "VALUES ($1, $2, $3, $4, 1, $5, $6, $7, $8) ON CONFLICT (game_key) DO UPDATE SET seq = excluded.seq, "
+        "state = excluded.state, updated = excluded.updated WHERE matches.open = 1 AND "
+        "matches.owner = excluded.owner AND matches.epoch = excluded.epoch AND matches.seq < excluded.seq"};
+    if (Exec(kSave, R.Key, R.Owner, R.Epoch, R.Seq, R.Players[0], R.Players[1], Blob(R.State), NowMs()).affected_rows() == 1)
+      return true;
+    // Not written: an older checkpoint arriving late (still ours), or the game is another's or decided.
+    static constexpr Stmt kHeld{"match_held",
+                                "SELECT 1 FROM matches WHERE game_key = $1 AND owner = $2 AND epoch = $3 AND open = 1"};
+    return !Exec(kHeld, R.Key, R.Owner, R.Epoch).empty();
+  }
+
+  bool CloseMatch(std::string_view Key, std::string_view Owner, std::int64_t Epoch) override {
+    static constexpr Stmt k{
+        "match_close",
+        "INSERT INTO matches(game_key, owner, epoch, seq, open, player0, player1, state, updated) "
+        "VALUES ($1, $2, $3, 0, 0, 0, 0, ''::bytea, $4) ON CONFLICT (game_key) DO UPDATE SET open = 0, state = ''::bytea, "
+        "updated = excluded.updated WHERE matches.open = 1 AND matches.owner = excluded.owner AND "
+        "matches.epoch = excluded.epoch"};
+    return Exec(k, std::string(Key), std::string(Owner), Epoch, NowMs()).affected_rows() == 1;
+  }
+
+  MatchClaim ClaimMatchOf(AccountId Id, std::string_view Owner, std::int64_t StaleBefore, std::int64_t FreshAfter) override {
+    MatchClaim c;
+    static constexpr Stmt kFind{"match_of",
+                                "SELECT game_key, owner, epoch, seq, player0, player1, state FROM matches WHERE open = 1 AND "
+                                "(player0 = $1 OR player1 = $1) AND updated >= $2 ORDER BY updated DESC LIMIT 1"};
+    const auto r = Exec(kFind, Id, FreshAfter);
+    if (r.empty()) return c;
+    c.Match.Key = Text(r[0][0]);
+    c.Match.Owner = Text(r[0][1]);
+    c.Match.Epoch = Int(r[0][2]);
+    c.Match.Seq = Int(r[0][3]);
+    c.Match.Players[0] = Int(r[0][4]);
+    c.Match.Players[1] = Int(r[0][5]);
+    c.Match.State = Bytes(r[0][6]);
+    if (c.Match.Owner == Owner) {
+      c.Outcome = ClaimOutcome::Mine;
+      return c;
+    }
+    static constexpr Stmt kAlive{"node_alive_since", "SELECT 1 FROM nodes WHERE owner = $1 AND seen >= $2"};
+    if (!Exec(kAlive, c.Match.Owner, StaleBefore).empty()) {
+      c.Outcome = ClaimOutcome::Held;
+      return c;
+    }
+    static constexpr Stmt kTake{"match_take",
+                                "UPDATE matches SET owner = $1, epoch = epoch + 1, updated = $2 WHERE game_key = $3 AND "
+                                "epoch = $4 AND open = 1"};
+    if (Exec(kTake, std::string(Owner), NowMs(), c.Match.Key, c.Match.Epoch).affected_rows() != 1) {
+      c.Outcome = ClaimOutcome::Held;  // another server claimed it first
+      return c;
+    }
+    c.Outcome = ClaimOutcome::Claimed;
+    c.From = c.Match.Owner;
+    c.Match.Owner = std::string(Owner);
+    ++c.Match.Epoch;
+    return c;
+  }
+
+  void NodeAlive(std::string_view Owner, std::int64_t UnixMs) override {
+    static constexpr Stmt kBeat{"node_beat",
+                                "INSERT INTO nodes(owner, seen) VALUES ($1, $2) ON CONFLICT (owner) DO UPDATE SET seen = excluded.seen"};
+    Exec(kBeat, std::string(Owner), UnixMs);
+    // Runs long gone: their games are taken over whether their row is there or not.
+    static constexpr Stmt kOld{"nodes_old", "DELETE FROM nodes WHERE seen < $1"};
+    Exec(kOld, UnixMs - 3600 * 1000);
+  }
+
+  void ForgetNode(std::string_view Owner) override {
+    static constexpr Stmt k{"node_forget", "DELETE FROM nodes WHERE owner = $1"};
+    Exec(k, std::string(Owner));
   }
 
  private:

@@ -106,6 +106,25 @@ CREATE TABLE house_ledger(
   delta REAL NOT NULL,
   at INTEGER NOT NULL);
 )sql"},
+    // 3: running games, checkpointed every turn so another server can take them over, and the
+    // servers' heartbeats.
+    {R"sql(
+CREATE TABLE matches(
+  game_key TEXT PRIMARY KEY,
+  owner TEXT NOT NULL,
+  epoch INTEGER NOT NULL,
+  seq INTEGER NOT NULL,
+  open INTEGER NOT NULL,
+  player0 INTEGER NOT NULL,
+  player1 INTEGER NOT NULL,
+  state BLOB NOT NULL,
+  updated INTEGER NOT NULL);
+CREATE INDEX matches_player0 ON matches(player0) WHERE open = 1;
+CREATE INDEX matches_player1 ON matches(player1) WHERE open = 1;
+CREATE TABLE nodes(
+  owner TEXT PRIMARY KEY,
+  seen INTEGER NOT NULL);
+)sql"},
 };
 
 bool WordChar(char C) { return std::isalnum(static_cast<unsigned char>(C)) != 0 || C == '_'; }

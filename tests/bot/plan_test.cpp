@@ -112,6 +112,20 @@ TEST(BotLegalBalls, ReachableInNumberOrderSkippingPocketedAndHidden) {
   EXPECT_TRUE(ids().empty());
 }
 
+// A ball pushed through a cushion once stayed in play far off the table; aimed at, the stroke
+// touched no ball, and two bots on the 8 passed the turn to each other until the shot limit.
+TEST(BotLegalBalls, ABallOffTheClothIsNoTarget) {
+  Table t;
+  t.Place(0, 5.0, 2.45);
+  t.Place(8, -32.6, -51.8);  // in play, on no cloth: nothing stands in the line to it
+  CBot bot(t.pool.get());
+  bot.PoolClient.TargetId = 8;
+  EXPECT_TRUE(bot.GetAllLegalBalls().empty());
+  EXPECT_EQ(bot.CalculateShoot(), CVector3::zero);
+  t.Place(8, 0.0, -1.47);  // back on the cloth: the straight hit again
+  ASSERT_EQ(bot.GetAllLegalBalls().size(), 1u);
+}
+
 // --- pot candidates ---------------------------------------------------------------------------
 
 // Cue ball at (0, 0), ball at (5, 0), every pocket mouth centred at (14, 0).

@@ -74,3 +74,42 @@ TEST(Tunnelling, FullSpeedCueBallNeverPassesThroughABall) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shot from a bot-against-bot frame: ball 10 rests against the left cushion next to the lower
+// left pocket, and the break-up of the balls around it pushes it through the cushion face. The
+// ball then stopped 40 units off the table, still in play, and nobody could ever pot it. Whatever
+// the contacts do, once the shot ends every ball in play is back on the cloth, clear of the
+// others.
+TEST(Tunnelling, ABallPushedOffTheTableIsPutBackWhenTheShotEnds) {
+  CPool pool(ShippedLayout());
+  ClearTable(pool);
+  const double balls[][3] = {{0, 3.1247319136253866, -3.7304304729579365},   {3, 3.0130927145091717, -7.8396339851070271},
+                             {4, -0.29904812297174632, 4.4060708626391181},  {5, -3.8397511251622736, -5.119464423719152},
+                             {8, 3.9774207792092646, -8.1126594364086539},   {9, -3.3394178583067591, -7.9625259291630988},
+                             {10, -14.807035450288426, -7.8207976888349195}, {11, -11.958070900118459, -4.8352025826115863},
+                             {12, -10.478981256969472, -6.5116703243266665}, {14, -6.8904591753026425, -7.3085831821919722},
+                             {15, 6.4513834920696027, 2.5554301145856884}};
+  for (const auto& b : balls) Place(pool, static_cast<int>(b[0]), b[1], b[2]);
+  pool.SetTableState(EPoolState::Moving);
+  pool.Shoot(CVector3(-37.383352270165091, -14.22972146757421, 0));
+  bool leftTheCloth = false;
+  for (int i = 0; i < 20000 && pool.GetPoolState() == EPoolState::Moving; ++i) {
+    pool.Tick();
+    const CBall& b = pool.BallList[10];
+    leftTheCloth |= b.IsAlive() && !pool.OnCloth(b.Position.x, b.Position.y);
+  }
+  ASSERT_EQ(pool.GetPoolState(), EPoolState::None) << "the shot did not end";
+  EXPECT_TRUE(leftTheCloth) << "the fixture no longer pushes ball 10 off the table";
+  for (const CBall& b : pool.BallList) {
+    if (!b.IsAlive()) continue;
+    EXPECT_TRUE(pool.OnCloth(b.Position.x, b.Position.y)) << "ball " << b.Id << " at " << b.Position.ToString();
+    EXPECT_FALSE(pool.CheckOverlapBall(b)) << "ball " << b.Id << " at " << b.Position.ToString();
+  }
+  // Ball 10 was an object ball: it went to the foot spot's line.
+  EXPECT_EQ(pool.BallList[10].Position.y, CPool::CENTER_Y);
+  EXPECT_GE(pool.BallList[10].Position.x, CPool::FOOT_SPOT_X);
+}
+
+}  // namespace

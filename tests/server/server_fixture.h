@@ -51,21 +51,13 @@ class ServerFixture : public ::testing::Test {
   void SetUp() override {
     srv::SetLogLevel(srv::LogLevel::Error);
     ASSERT_TRUE(Tmp.Made());
-    if (UsePostgres()) {
-      auto& pg = testsupport::SharedPostgres();
-      if (pg.Missing()) GTEST_SKIP() << pg.Why();
-      ASSERT_TRUE(pg.Ok()) << pg.Why();
-      StoreUrl = pg.FreshDatabase();
-      ASSERT_FALSE(StoreUrl.empty()) << pg.Why();
-    } else {
-      StoreUrl = "sqlite:" + (Tmp.Path() / "store.db").string();
-    }
+    const testsupport::TestStore store = testsupport::TestStoreIn(Tmp.Path());
+    if (store.Skip) GTEST_SKIP() << store.Why;
+    ASSERT_FALSE(store.Url.empty()) << store.Why;
+    StoreUrl = store.Url;
     StartServer();
   }
-  static bool UsePostgres() {
-    const char* s = std::getenv("RACKMOOR_TEST_STORE");
-    return s && std::string_view(s) == "postgresql";
-  }
+  bool UsePostgres() const { return StoreUrl.rfind("postgresql:", 0) == 0; }
   void TearDown() override { StopServer(); }
 
   // Hook for tests that change the data or limits before the start.

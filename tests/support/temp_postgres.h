@@ -110,4 +110,33 @@ inline TempPostgres& SharedPostgres() {
   return *shared;
 }
 
+// The store a server test runs on: a SQLite file in Dir, or, when RACKMOOR_TEST_STORE=postgresql (CTest's
+// second run of the server tests), a fresh database on the shared PostgreSQL. Url is empty when there
+// is none: Skip then says PostgreSQL is not installed, Why says what went wrong.
+struct TestStore {
+  std::string Url;
+  std::string Why;
+  bool Skip = false;
+  bool Postgres = false;
+};
+
+inline TestStore TestStoreIn(const std::filesystem::path& Dir) {
+  TestStore t;
+  const char* which = std::getenv("RACKMOOR_TEST_STORE");
+  t.Postgres = which && std::string(which) == "postgresql";
+  if (!t.Postgres) {
+    t.Url = "sqlite:" + (Dir / "store.db").string();
+    return t;
+  }
+  TempPostgres& pg = SharedPostgres();
+  if (!pg.Ok()) {
+    t.Skip = pg.Missing();
+    t.Why = pg.Why();
+    return t;
+  }
+  t.Url = pg.FreshDatabase();
+  if (t.Url.empty()) t.Why = pg.Why();
+  return t;
+}
+
 }  // namespace testsupport

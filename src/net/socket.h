@@ -59,6 +59,7 @@ class CSocket {
   // host name must match in both cases.
   void SetTls(bool Enabled, std::string PinnedCertFile = {});
   bool UsesTls() const { return Tls; }
+  const std::string& PinnedCertFile() const { return PinnedCert; }
   // Time a connect attempt (and its TLS handshake) may take before it counts as failed.
   void SetConnectTimeoutMs(int Ms) { ConnectTimeoutMs = Ms; }
 

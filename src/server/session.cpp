@@ -56,7 +56,7 @@ void Session::Start() {
     self->Idle.expires_after(self->HandshakeLimit);
     self->Idle.async_wait(asio::bind_executor(self->Exec, [self](const asio::error_code& e) {
       if (e || self->Closed || !self->Handshaking) return;
-      LogWarn(self->Peer + ": TLS handshake not finished in time");
+      self->Fault(ErrorKind::TlsHandshake, "TLS handshake not finished in time");
       self->CloseNow("TLS handshake time-out");
     }));
     tls->async_handshake(asio::ssl::stream_base::server,
@@ -64,7 +64,7 @@ void Session::Start() {
                            self->Handshaking = false;
                            if (self->Closed) return;
                            if (e) {
-                             LogWarn(self->Peer + ": TLS handshake failed: " + e.message());
+                             self->Fault(ErrorKind::TlsHandshake, "TLS handshake failed: " + e.message());
                              self->CloseNow("TLS handshake failed");
                              return;
                            }

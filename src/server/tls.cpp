@@ -87,6 +87,8 @@ std::unique_ptr<asio::ssl::context> MakeServerTlsContext(const TlsOptions& Optio
                    asio::ssl::context::no_compression | asio::ssl::context::single_dh_use);
   SSL_CTX* native = ctx->native_handle();
   SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+  // A TLS 1.2 peer asking to renegotiate again and again costs the server a handshake each time.
+  SSL_CTX_set_options(native, SSL_OP_NO_RENEGOTIATION);
   // A key with a passphrase would make OpenSSL prompt on the terminal; an empty answer makes it fail.
   ctx->set_password_callback([](std::size_t, asio::ssl::context::password_purpose) { return std::string(); });
 

@@ -28,6 +28,20 @@ int TlsPort(const std::string& Out) {
   return std::stoi(Out.substr(colon + 1, end - colon - 1));
 }
 
+std::string Scrape(int Port) {
+  WireClient c(Port);
+  const std::string req = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n";
+  c.SendRaw(std::vector<std::uint8_t>(req.begin(), req.end()));
+  std::string all;
+  const auto deadline = std::chrono::steady_clock::now() + Millis(3000);
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto chunk = c.RawRead(Millis(200));
+    if (!chunk) break;
+    all += *chunk;
+  }
+  return all;
+}
+
 class TlsProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -152,14 +166,19 @@ TEST_F(TlsProcessTest, TheWrongProtocolOnEitherPortFailsCleanly) {
   EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
 }
 
-TEST_F(TlsProcessTest, APeerThatNeverFinishesTheHandshakeIsDropped) {
-  auto server = StartServer({"--listen", "off", "--tls-handshake-time", "0.5"});
+TEST_F(TlsProcessTest, APeerThatNeverFinishesTheHandshakeIsDroppedAndCounted) {
+  auto server = StartServer({"--listen", "off", "--tls-handshake-time", "0.5", "--metrics", "127.0.0.1:0"});
   WireClient silent(TlsPort(server->Out()));
   ASSERT_TRUE(silent.Ok());
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(silent.Next(Millis(8000)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "not dropped: " << server->Err();
   EXPECT_TRUE(server->WaitFor("TLS handshake not finished in time")) << server->Err();
+  const std::string out = server->Out();
+  const auto at = out.find("metrics on 127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::string metrics = Scrape(std::stoi(out.substr(at + 21)));
+  EXPECT_NE(metrics.find("rackmoor_errors_total{kind=\"tls_handshake\"} 1\n"), std::string::npos) << metrics;
   EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
 }
 

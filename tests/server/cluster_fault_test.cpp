@@ -46,6 +46,23 @@ std::vector<int> Ports(const std::string& List) {
   return out;
 }
 
+// A counter of a node's metrics endpoint; -1 when it cannot be read.
+double Metric(int Port, const std::string& Name) {
+  WireClient c(Port);
+  const std::string req = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n";
+  c.SendRaw(std::vector<std::uint8_t>(req.begin(), req.end()));
+  std::string all;
+  while (auto chunk = c.RawRead(Ms(500))) all += *chunk;
+  const auto at = all.find("\n" + Name + " ");
+  return at == std::string::npos ? -1 : std::strtod(all.c_str() + at + Name.size() + 2, nullptr);
+}
+
+int Count(const std::string& Text, const std::string& What) {
+  int n = 0;
+  for (auto at = Text.find(What); at != std::string::npos; at = Text.find(What, at + 1)) ++n;
+  return n;
+}
+
 class ClusterFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -131,10 +148,24 @@ TEST_F(ClusterFaultTest, ANodeKilledDuringPurchasesAndMatchesLosesNothingAndItsF
   std::thread buyer([&] { stream.Run(ports); });
   ASSERT_TRUE(a->WaitFor("Autoplay: shot 2", Ms(120000)) || b->WaitFor("Autoplay: shot 2", Ms(1000))) << a->Err();
   ASSERT_TRUE(c->WaitFor("Autoplay: shot 2", Ms(120000)) || d->WaitFor("Autoplay: shot 2", Ms(1000))) << c->Err();
+  // A frame may have ended early (an 8-ball on the break): what n1 plays when it dies is what must
+  // resume; the others play on from the lobby.
+  const double playing = Metric(std::atoi(ReadText(Dir / "n1.mport").c_str()), "rackmoor_match_playing");
+  std::vector<int> resultsBefore;
+  for (auto* g : {a.get(), b.get(), c.get(), d.get()}) resultsBefore.push_back(Count(g->Err(), "Autoplay: result"));
   const auto killed = Cluster("kill n1");
   ASSERT_EQ(killed.status, 0) << killed.out;
-  for (auto* g : {a.get(), b.get(), c.get(), d.get()})
-    ASSERT_TRUE(g->WaitFor("Autoplay: result", Ms(300000))) << g->Err() << testsupport::ReadFile(Dir / "n2.err");
+  ASSERT_GE(playing, 1) << "a frame was running on n1";
+  {
+    int i = 0;
+    for (auto* g : {a.get(), b.get(), c.get(), d.get()}) {
+      const int before = resultsBefore[static_cast<std::size_t>(i++)];
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+      while (Count(g->Err(), "Autoplay: result") <= before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(Ms(100));
+      ASSERT_GT(Count(g->Err(), "Autoplay: result"), before) << g->Err() << testsupport::ReadFile(Dir / "n2.err");
+    }
+  }
   stream.Stop = true;
   buyer.join();
   for (auto* g : {a.get(), b.get(), c.get(), d.get()}) {
@@ -142,9 +173,7 @@ TEST_F(ClusterFaultTest, ANodeKilledDuringPurchasesAndMatchesLosesNothingAndItsF
     g->Stop();
   }
   const std::string n2 = testsupport::ReadFile(Dir / "n2.err");
-  int takeovers = 0;
-  for (auto at = n2.find("taken over from n1/"); at != std::string::npos; at = n2.find("taken over from n1/", at + 1)) ++takeovers;
-  EXPECT_EQ(takeovers, 2) << "both frames of n1 resumed on n2\n" << n2;
+  EXPECT_EQ(Count(n2, "taken over from n1/"), static_cast<int>(playing)) << "every frame of n1 resumed on n2\n" << n2;
   EXPECT_EQ(n2.find("desync"), std::string::npos) << n2;
   ASSERT_GT(stream.Done.size(), 3u) << "purchases answered before and after the kill";
   ASSERT_EQ(WEXITSTATUS(Cluster("status").status), 1) << "n1 stays down";

@@ -2,7 +2,12 @@
 // handlers run them (one store unit each), submitted in flights so group commit can batch them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -96,6 +101,66 @@ void Login(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * flight);
 }
 
+// Registrations as a server sees them: Arg clients each submit their next registration when the
+// previous one is answered, so units arrive while earlier ones are being flushed. Reports the
+// answers' p50/p99 latency in microseconds.
+void RegisterSteady(benchmark::State& State, bool FullSync) {
+  Fixture f(FullSync);
+  const int clients = static_cast<int>(State.range(0));
+  constexpr int kPerRound = 2000;
+  std::vector<double> latencies;
+  latencies.reserve(1 << 20);
+  for (auto _ : State) {
+    std::mutex m;
+    std::condition_variable cv;
+    int started = 0, answered = 0;
+    std::function<void()> submit = [&] {
+      const auto t0 = std::chrono::steady_clock::now();
+      f.Db->Submit(
+          [](StoreTx& tx) {
+            NewAccount a;
+            a.UserName = GenerateUserName();
+            a.RealName = a.UserName;
+            HashPassword(GeneratePassword(), a.Secret);
+            a.Gold = 5000;
+            a.CueId = 1;
+            const auto id = tx.CreateAccount(a);
+            if (id) tx.AddMail(*id, "Welcome", "Welcome!", "2026-01-01 00:00");
+          },
+          [&, t0](bool) {
+            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+            bool again = false;
+            {
+              std::lock_guard lock(m);
+              latencies.push_back(us);
+              ++answered;
+              if (started < kPerRound) {
+                ++started;
+                again = true;
+              }
+            }
+            if (again) submit();
+            cv.notify_one();
+          });
+    };
+    {
+      std::lock_guard lock(m);
+      started = std::min(clients, kPerRound);
+    }
+    for (int i = 0; i < std::min(clients, kPerRound); ++i) submit();
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return answered == kPerRound; });
+  }
+  State.SetItemsProcessed(State.iterations() * kPerRound);
+  const StoreStats st = f.Db->Stats();
+  State.counters["units_per_commit"] = st.Commits ? static_cast<double>(st.Units) / static_cast<double>(st.Commits) : 0;
+  std::sort(latencies.begin(), latencies.end());
+  if (!latencies.empty()) {
+    State.counters["p50_us"] = latencies[latencies.size() / 2];
+    State.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
+  }
+}
+
 void HashOnly(benchmark::State& State) {
   InitCrypto();
   StoredSecret s;
@@ -108,6 +173,8 @@ void HashOnly(benchmark::State& State) {
 
 BENCHMARK_CAPTURE(Register, full_sync, true)->Arg(1)->Arg(64)->UseRealTime();
 BENCHMARK_CAPTURE(Register, os_flush, false)->Arg(1)->Arg(64)->UseRealTime();
+BENCHMARK_CAPTURE(RegisterSteady, full_sync, true)->Arg(8)->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RegisterSteady, os_flush, false)->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Login)->Arg(1)->Arg(64)->UseRealTime();
 BENCHMARK(HashOnly);
 BENCHMARK_MAIN();

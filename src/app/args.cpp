@@ -141,8 +141,21 @@ void AddStandardOptions(ArgParser& parser, Options& o) {
                       }
                     return false;
                   });
-  parser.AddValue("--server", "HOST:PORT", "game server address",
-                  [&o](std::string_view v) { return ParseServer(v, o.ServerHost, o.ServerPort); });
+  parser.AddValue("--server", "HOST:PORT[,HOST:PORT...]", "game server address (several: one cluster, tried in turn)",
+                  [&o](std::string_view v) {
+                    o.MoreServers.clear();
+                    std::size_t at = v.find(',');
+                    if (!ParseServer(v.substr(0, at), o.ServerHost, o.ServerPort)) return false;
+                    while (at != std::string_view::npos) {
+                      v.remove_prefix(at + 1);
+                      at = v.find(',');
+                      std::string h;
+                      int port = 0;
+                      if (!ParseServer(v.substr(0, at), h, port) || o.MoreServers.size() >= 32) return false;
+                      o.MoreServers.emplace_back(std::move(h), port);
+                    }
+                    return true;
+                  });
   parser.AddValue("--data", "DIR", "data folder (default: $RACKMOOR_DATA or the built-in one)",
                   [&o](std::string_view v) {
                     if (v.empty()) return false;

@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct Options {
   std::string Mode;        // "" or one of ModeNames(), lower case
   std::string ServerHost;  // "" when not given
   int ServerPort = 0;
+  // --server A:1,B:2,...: the nodes of one cluster; the client moves to the next when it loses one.
+  std::vector<std::pair<std::string, int>> MoreServers;
   std::string DataDir;     // --data, else $RACKMOOR_DATA, else the compiled-in data folder
   float QuitAfter = 0;     // seconds of game time, 0: run until closed
   std::string Providers = "desktop";  // platform services: "desktop" or "simulated"

@@ -15,15 +15,31 @@
 #include "net/packet_handler.h"
 #include "online/pool_game.h"
 #include "physics/pool.h"
+#include "popups/common_popups.h"
 #include "popups/match_popups.h"
+#include "popups/popup_manager.h"
 
 namespace app {
 
 void AutoPlayer::Awake() { host::DontDestroyOnLoad(GetObject()); }
 
+void AutoPlayer::Reconnect(float frameTime) {
+  PopupManager* popups = PopupManager::Instance;
+  if (!popups || !popups->PopupReconnect || !popups->PopupReconnect->IsShown()) {
+    reconnectTime_ = 0;
+    return;
+  }
+  reconnectTime_ += frameTime;
+  if (reconnectTime_ < RECONNECT_DELAY) return;
+  reconnectTime_ = 0;
+  host::Log("Autoplay: reconnecting");
+  popups->PopupReconnect->OnButtonReconnect();
+}
+
 void AutoPlayer::Update(float frameTime) {
   host::Scene* scene = host::ActiveScene();
   if (!scene || !std::isfinite(frameTime)) return;
+  Reconnect(frameTime);
   if (scene->Name() == "Home") {
     hooked_ = false;
     shotPending_ = false;

@@ -13,6 +13,7 @@ class AutoPlayer final : public host::Component {
   static constexpr float JOIN_DELAY = 1.0f;   // seconds on the home screen before asking
   static constexpr float SHOT_DELAY = 1.0f;   // seconds of "thinking" before a strike
   static constexpr double STROKE = 28.0;      // impulse of every stroke (within any cue's reach)
+  static constexpr float RECONNECT_DELAY = 1.0f;  // seconds the reconnect popup stays before its button
 
   void Awake() override;
   void Update(float frameTime) override;
@@ -22,6 +23,10 @@ class AutoPlayer final : public host::Component {
 
  private:
   void PlayShot();
+  // A lost connection: the reconnect button, as a person would press it (to the next server of a
+  // cluster when there are several).
+  void Reconnect(float frameTime);
+  float reconnectTime_ = 0;
   float homeTime_ = 0;
   bool asked_ = false;
   bool hooked_ = false;

@@ -25,7 +25,9 @@ void ConfigureServer(const Options& options) {
   const std::string hostName = options.ServerHost.empty() ? DefaultServerHost() : options.ServerHost;
   const int port = options.ServerPort > 0 ? options.ServerPort : CCommon::SERVER_PORT;
   CSocket::Instance().SetServer(hostName, port);
-  host::LogDebug("Server " + hostName + ":" + std::to_string(port));
+  CSocket::Instance().SetMoreServers(options.MoreServers);
+  host::LogDebug("Server " + hostName + ":" + std::to_string(port) +
+                 (options.MoreServers.empty() ? "" : " and " + std::to_string(options.MoreServers.size()) + " more"));
 }
 
 bool SignsIn(const Options& options) { return options.Screenshot.empty() && options.Mode.empty(); }

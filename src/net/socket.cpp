@@ -74,6 +74,16 @@ CSocket::~CSocket() {
 void CSocket::SetServer(std::string host, int port) {
   Host = std::move(host);
   Port = port;
+  Servers.clear();
+  ServerIndex = 0;
+}
+
+void CSocket::SetMoreServers(std::vector<std::pair<std::string, int>> More) {
+  Servers.clear();
+  ServerIndex = 0;
+  if (More.empty()) return;
+  Servers.emplace_back(Host, Port);
+  for (auto& s : More) Servers.push_back(std::move(s));
 }
 
 void CSocket::WakeIo() {
@@ -396,6 +406,7 @@ void CSocket::ProcessQueue() {
     SendFirstRequest();
   }
   if (IsConnectFail.exchange(false)) {
+    MoveOn = true;
     CGlobal::IsFirstLogin = true;
     CGlobal::ClientStage = CCommon::CS_BEFORE_LOGIN;
     Close();
@@ -441,6 +452,13 @@ void CSocket::Close() {
 
 void CSocket::Restart() {
   Close();
+  if (Servers.size() > 1 && MoveOn) {
+    ServerIndex = (ServerIndex + 1) % Servers.size();
+    Host = Servers[ServerIndex].first;
+    Port = Servers[ServerIndex].second;
+    host::Log("Connection: trying server " + Host + ":" + std::to_string(Port));
+  }
+  MoveOn = false;
   StartWorker();
 }
 

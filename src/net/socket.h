@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "net/packet.h"
@@ -43,6 +44,10 @@ class CSocket {
 
   // Server endpoint for the next connect (main thread). The host is a setting of the caller.
   void SetServer(std::string Host, int Port = CCommon::SERVER_PORT);
+  // Further nodes of the same cluster: a Restart after an attempt that could not connect moves to
+  // the next one in turn, so a client whose node is gone finds another (a lost connection is first
+  // tried again on the same node, where a running match is).
+  void SetMoreServers(std::vector<std::pair<std::string, int>> More);
   const std::string& ServerHost() const { return Host; }
   int ServerPort() const { return Port; }
   // Time a connect attempt may take before it counts as failed.
@@ -92,6 +97,9 @@ class CSocket {
 
   std::string Host = "127.0.0.1";
   int Port = CCommon::SERVER_PORT;
+  std::vector<std::pair<std::string, int>> Servers;  // every node, the first one given first (main thread)
+  std::size_t ServerIndex = 0;
+  bool MoveOn = false;  // the last attempt could not connect (main thread)
   int ConnectTimeoutMs = 10000;
 
   std::mutex Mutex;                    // PacketList, Attempt, Current, PendingReads, Stopping, ReadPaused

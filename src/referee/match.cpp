@@ -60,7 +60,15 @@ int EloGain(int WinnerElo, int LoserElo, int K) {
 
 CMatch::CMatch(const CMatchConfig& Config, const TableLayout& Layout, int TableId, double Stake, std::uint64_t Seed,
                IMatchHost& Host)
-    : config_(Config), tableId_(TableId), stake_(Stake), seed_(Seed), host_(Host), table_(Layout) {}
+    : config_(Config), tableId_(TableId), stake_(Stake), seed_(Seed), host_(Host), table_(Layout),
+      matchKey_(std::to_string(TableId)) {}
+
+std::string CMatch::GameKey() const { return matchKey_ + "-" + std::to_string(games_); }
+
+std::int64_t CMatch::AccountAt(int Chair) const {
+  if (Chair < 0 || Chair > 1 || !seats_[Chair].InUse || seats_[Chair].Player.IsHouse) return 0;
+  return seats_[Chair].Player.AccountId;
+}
 
 int CMatch::PlayerCount() const { return (seats_[0].InUse ? 1 : 0) + (seats_[1].InUse ? 1 : 0); }
 
@@ -248,6 +256,7 @@ void CMatch::BeginTurn(int Chair, bool Foul, double Now) {
   warned_ = false;
   struck_ = false;
   ballInHand_ = break_ || Foul;
+  foul_ = Foul;
   stage_ = EStage::Playing;
   for (Seat_& s : seats_) {
     s.Reported = false;
@@ -267,6 +276,7 @@ void CMatch::BeginTurn(int Chair, bool Foul, double Now) {
   t.LevelSpin = p.LevelSpin;
   t.GameTime = seats_[Chair].GameTime;
   SendAll(matchwire::WriteTurn(t));
+  host_.TurnBegan(tableId_);
   if (p.IsHouse) host_.HouseTurn(tableId_);
 }
 
@@ -453,7 +463,7 @@ void CMatch::EndGame(int Winner, bool Exit, double Now) {
   ++stats_.Games;
   const int loser = Other(Winner);
   CMatchResult r;
-  r.GameId = std::to_string(tableId_) + "-" + std::to_string(games_);
+  r.GameId = GameKey();
   r.TableId = tableId_;
   r.Stake = stake_;
   r.Exit = Exit;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "wire/match_codec.h"
@@ -89,6 +90,9 @@ class IMatchHost {
   virtual void CommitResult(const CMatchResult& Result, std::function<void(bool Ok, double Gold0, double Gold1)> Done) = 0;
   // The house player of this table has a turn: the host plans it (with the bot) and strikes.
   virtual void HouseTurn(int /*TableId*/) {}
+  // A turn began: the table is at rest and Checkpoint() holds the whole game (the host stores it so
+  // that another server can take the game over).
+  virtual void TurnBegan(int /*TableId*/) {}
 };
 
 // Trust counters, per table (the load tool and the tests read them).
@@ -160,6 +164,23 @@ class CMatch {
   // True while it is the house player's turn to strike.
   bool HouseOnTurn() const;
 
+  // The match's name over every server; a game's id (the result's GameId) is "<key>-<game>".
+  void SetMatchKey(std::string Key) { matchKey_ = std::move(Key); }
+  const std::string& MatchKey() const { return matchKey_; }
+  std::string GameKey() const;
+  // Account ids in the two chairs (0 for a free chair or the house player).
+  std::int64_t AccountAt(int Chair) const;
+  // The running game at the start of its turn, as bytes: the whole table (every ball's state,
+  // the tray, the shot and frame records), seats, groups, clocks, turn, break and ball in hand.
+  // Empty outside a running turn.
+  std::string Checkpoint() const;
+  // Takes over a game from a checkpoint (this table must be new, built from the same layout): the
+  // seats are kept for players who have to sign in again (Rejoin) within the reconnect grace from
+  // Now, and the turn restarts with its full time. The next strike re-plays exactly as it would
+  // have on the table that wrote the checkpoint. False (nothing changed) for bytes that are not a
+  // checkpoint.
+  bool Restore(std::string_view Bytes, double Now);
+
  private:
   struct Seat_ {
     bool InUse = false;
@@ -207,6 +228,8 @@ class CMatch {
   EStage stage_ = EStage::Waiting;
   double stageSince_ = 0;
   int games_ = 0;
+  std::string matchKey_;
+  bool foul_ = false;       // the running turn began after a foul
 
   // The running game.
   int turn_ = -1;           // chair on turn

@@ -2,6 +2,7 @@
 // and cancelling. The tables themselves belong to the match code, which provides the TableDirectory.
 #include <algorithm>
 
+#include "server/cluster.h"
 #include "server/dispatch.h"
 #include "server/families.h"
 #include "server/log.h"
@@ -119,8 +120,10 @@ void Invite(Request& R) {
     s.Fault(ErrorKind::BadField, "invitation to oneself or to no one");
     return;
   }
+  // The invited player may be connected here or to another node of the cluster.
   auto target = R.Core.Online.Find(invited);
-  if (!target) {
+  Cluster* nodes = R.Core.Nodes;
+  if (!target && !(nodes && nodes->OnlineElsewhere(invited))) {
     LogDebug("invitation to " + std::to_string(invited) + ": not online");
     return;
   }
@@ -130,7 +133,7 @@ void Invite(Request& R) {
   if (const ChannelConfig* c = R.Core.Config.Channels.empty() ? nullptr : &R.Core.Config.Channels.front()) bet = c->MinBet;
   s.Run<std::optional<AccountRecord>>(
       [me](StoreTx& tx) { return tx.AccountById(me); },
-      [target, table, bet](Session&, std::optional<std::optional<AccountRecord>> a) {
+      [target, nodes, invited, table, bet](Session&, std::optional<std::optional<AccountRecord>> a) {
         if (!a || !*a) return;
         const AccountRecord& from = **a;
         CPacket p(MT_INVITE2);
@@ -148,7 +151,8 @@ void Invite(Request& R) {
         p.WriteString(from.CountryCode, MAX_VERSION_LENGTH);
         p.WriteInt(from.FbAccount);
         p.WriteString(from.FbId, MAX_PASSWORD_LENGTH);
-        target->Deliver(p);
+        if (target) target->Deliver(p);
+        else nodes->DeliverTo(invited, p);
       });
 }
 

@@ -3,6 +3,7 @@
 // public; a history's detail is only given to a player of that match.
 #include <algorithm>
 
+#include "server/cluster.h"
 #include "server/dispatch.h"
 #include "server/families.h"
 #include "server/log.h"
@@ -141,6 +142,17 @@ void SendFriendList(Session& S, Services& Core) {
 
 void FriendList(Request& R) { SendFriendList(R.From, R.Core); }
 
+// The followed player, wherever in the cluster they are connected, hears who followed them
+// (MT_ACCEPT_FRIEND: follower id, 1 = follows you, follower name).
+void NotifyFollowed(Services& Core, AccountId Followed, AccountId Follower, const std::string& Name) {
+  CPacket p(MT_ACCEPT_FRIEND);
+  p.WriteInt(static_cast<std::int32_t>(Follower));
+  p.WriteInt(1);
+  p.WriteStringUTF(Name, MAX_USERNAME_LENGTH);
+  if (auto s = Core.Online.Find(Followed)) s->Deliver(p);
+  else if (Core.Nodes) Core.Nodes->DeliverTo(Followed, p);
+}
+
 void AddFriend(Request& R) {
   Session& s = R.From;
   const AccountId other = R.Packet.ReadInt();
@@ -153,6 +165,7 @@ void AddFriend(Request& R) {
   struct Out {
     int Result = 1;  // 0 followed, 1 unknown user, 2 list full
     std::string Name;
+    std::string Follower;  // our own name, for the followed player's notice
   };
   s.Run<Out>(
       [me, other, cap](StoreTx& tx) {
@@ -166,9 +179,10 @@ void AddFriend(Request& R) {
         }
         tx.Follow(me, other);
         o.Result = 0;
+        if (const auto self = tx.AccountById(me)) o.Follower = self->RealName;
         return o;
       },
-      [other](Session& S, std::optional<Out> o) {
+      [other, core = &R.Core](Session& S, std::optional<Out> o) {
         if (!o) return;
         if (o->Result != 0)
           S.Fault(ErrorKind::BadField, o->Result == 2 ? "follow past the friend limit" : "follow of an unknown account");
@@ -178,6 +192,7 @@ void AddFriend(Request& R) {
         p.WriteString("", MAX_URL_LENGTH);
         p.WriteInt(o->Result);
         S.Send(p);
+        if (o->Result == 0) NotifyFollowed(*core, other, S.AccountOf(), o->Follower);
       });
 }
 

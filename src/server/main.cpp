@@ -27,7 +27,10 @@ constexpr const char* kUsage =
     "  --reconnect-grace SECONDS  how long a dropped player keeps the seat in a running game (default 60)\n"
     "  --turn-time SECONDS     seconds per turn (default 30)\n"
     "  --fee RATIO             the house's share of a table's stake (default 0.1)\n"
-    "  --table-layout FILE     the table the referee plays on (default the shipped one)\n";
+    "  --table-layout FILE     the table the referee plays on (default the shipped one)\n"
+    "  --bus nats://HOST:PORT  join the other nodes of a cluster on this NATS bus (default: run alone)\n"
+    "  --node NAME             this node's name in the cluster (letters, digits, '_', '-'; needs --bus)\n"
+    "  --lease SECONDS         a node silent this long is gone: its games may be taken over (default 2)\n";
 
 bool SplitHostPort(const std::string& Text, std::string& Host, int& Port) {
   const auto colon = Text.rfind(':');
@@ -126,11 +129,31 @@ int main(int argc, char** argv) {
       else opt.Match.Table.FeeRatio = d;
     } else if (a == "--table-layout") {
       value(opt.Match.TableLayoutPath);
+    } else if (a == "--lease") {
+      value(v);
+      char* end = nullptr;
+      const double d = std::strtod(v.c_str(), &end);
+      if (end == v.c_str() || *end != '\0' || !(d >= 0.5) || d > 600) {
+        std::fprintf(stderr, "rackmoor-server: --lease wants a number from 0.5 to 600\n");
+        return 2;
+      }
+      opt.Match.LeaseSeconds = d;
+      opt.Match.HeartbeatSeconds = d / 4;
+    } else if (a == "--bus") {
+      value(opt.BusUrl);
+    } else if (a == "--node") {
+      value(opt.Cluster.Node);
     } else {
       std::fprintf(stderr, "rackmoor-server: unknown option '%s'\n%s", a.c_str(), kUsage);
       return 2;
     }
   }
+  if (opt.BusUrl.empty() != opt.Cluster.Node.empty()) {
+    std::fprintf(stderr, "rackmoor-server: --bus and --node go together\n");
+    return 2;
+  }
+  // The games this node holds are known in the store by its name (and its run).
+  if (!opt.Cluster.Node.empty()) opt.Match.Node = opt.Cluster.Node;
   if (!configPath.empty()) {
     std::string error;
     auto cfg = LoadConfig(configPath, error);
@@ -148,6 +171,7 @@ int main(int argc, char** argv) {
     server.HandleSignals();
     // One line on stdout for scripts and tests that start the server on port 0.
     std::printf("rackmoor-server listening on %s:%d\n", opt.ListenHost.c_str(), server.Port());
+    if (server.Nodes()) std::printf("rackmoor-server node %s on the bus\n", opt.Cluster.Node.c_str());
     if (server.MetricsPort() >= 0) std::printf("rackmoor-server metrics on %s:%d\n", opt.MetricsHost.c_str(), server.MetricsPort());
     std::fflush(stdout);
     server.Wait();

@@ -38,6 +38,7 @@ class MatchService::Host final : public referee::IMatchHost {
   void CommitResult(const referee::CMatchResult& Result, std::function<void(bool, double, double)> Done) override {
     Svc.Commit(Result, std::move(Done));
   }
+  void TurnBegan(int TableId) override { Svc.SaveCheckpoint(TableId); }
   void HouseTurn(int TableId) override {
     auto it = Svc.Tables.find(TableId);
     if (it != Svc.Tables.end()) it->second.HouseStrikeAt = Svc.Now() + Svc.Opt.HouseThinkSeconds;
@@ -58,6 +59,23 @@ TableLayout LoadLayout(const std::string& Path) {
   return r.Layout;
 }
 
+std::int64_t UnixMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string RunNonce() {
+  std::random_device rd;
+  const std::uint64_t v = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%012llx", static_cast<unsigned long long>(v & 0xffffffffffffULL));
+  return buf;
+}
+
+// The result's unit refuses when the game is no longer this server's to decide.
+struct GameLost : std::runtime_error {
+  GameLost() : std::runtime_error("the game was taken over by another server") {}
+};
+
 CPacket NotifyError(int Code, double Stake) {
   CPacket p(wire::MT_NOTIFY_ERROR);
   p.WriteInt(Code);
@@ -74,7 +92,9 @@ MatchService::MatchService(asio::io_context& IoContext, Services& CoreServices, 
       Layout(LoadLayout(Opt.TableLayoutPath)),
       HostImpl(std::make_unique<Host>(*this)),
       Timer(IoContext),
-      Seed(std::random_device{}()) {}
+      Seed(std::random_device{}()),
+      Run(RunNonce()),
+      Owner(Opt.Node + "/" + Run) {}
 
 MatchService::~MatchService() = default;
 
@@ -86,8 +106,50 @@ void MatchService::Start() { ArmTick(); }
 
 void MatchService::Stop() {
   std::lock_guard lock(M);
+  if (Stopped) return;
   Stopped = true;
   Timer.cancel();
+  // A clean stop: the games left here may be taken over at once instead of after the lease.
+  Core.Db.Submit([owner = Owner](StoreTx& tx) { tx.ForgetNode(owner); }, [](bool) {});
+}
+
+void MatchService::Heartbeat(double Now) {
+  if (Now - LastBeat < Opt.HeartbeatSeconds) return;
+  LastBeat = Now;
+  Core.Db.Submit([owner = Owner, ms = UnixMs()](StoreTx& tx) { tx.NodeAlive(owner, ms); }, [](bool) {});
+}
+
+void MatchService::SaveCheckpoint(int TableId) {
+  auto it = Tables.find(TableId);
+  if (it == Tables.end()) return;
+  Table& t = it->second;
+  MatchRecord r;
+  r.State = t.Match->Checkpoint();
+  if (r.State.empty()) return;
+  r.Key = t.Match->GameKey();
+  r.Owner = Owner;
+  r.Epoch = t.Epoch;
+  r.Seq = ++t.Seq;
+  r.Players[0] = t.Match->AccountAt(0);
+  r.Players[1] = t.Match->AccountAt(1);
+  auto held = std::make_shared<bool>(true);
+  const referee::CMatch* match = t.Match.get();
+  Core.Db.Submit([r = std::move(r), held](StoreTx& tx) { *held = tx.SaveMatch(r); },
+                 [this, held, TableId, match, key = t.Match->GameKey()](bool ok) {
+                   if (!ok || *held) return;
+                   asio::post(Io, [this, TableId, match, key] {
+                     std::lock_guard lock(M);
+                     LostGame(TableId, match, key);
+                   });
+                 });
+}
+
+void MatchService::LostGame(int TableId, const referee::CMatch* Match, const std::string& GameKey) {
+  auto it = Tables.find(TableId);
+  if (it == Tables.end() || it->second.Match.get() != Match || it->second.Match->GameKey() != GameKey) return;
+  LogWarn("table " + std::to_string(TableId) + ": game " + GameKey + " was taken over by another server; the table closes here");
+  ++LostGames;
+  Drop(TableId);
 }
 
 void MatchService::ArmTick() {
@@ -149,6 +211,10 @@ void MatchService::JoinTable(Session& S, int TableId) {
 void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int TableId) {
   std::lock_guard lock(M);
   if (Stopped) return;
+  if (auto c = Claiming.find(A.Id); c != Claiming.end()) {
+    c->second = TableId;  // seated once the store has said whether an earlier game comes back
+    return;
+  }
   const double now = Now();
   const int cid = S->ClientId();
   Clients[cid] = S;
@@ -194,6 +260,7 @@ void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int 
     chosen = NextTable++;
     Table t;
     t.Match = std::make_unique<referee::CMatch>(Opt.Table, Layout, chosen, stake, Seed++, *HostImpl);
+    t.Match->SetMatchKey(Run + "." + std::to_string(chosen));
     t.CreatedAt = now;
     Tables.emplace(chosen, std::move(t));
   }
@@ -235,17 +302,98 @@ void MatchService::Message(Session& S, CPacket& Packet) {
 }
 
 void MatchService::SignedIn(Session& S) {
-  std::lock_guard lock(M);
+  {
+    std::lock_guard lock(M);
+    if (Stopped || RejoinLocal(S)) return;
+    if (!Claiming.emplace(S.AccountOf(), -1).second) return;  // a claim for this account runs already
+  }
+  TryTakeover(S.shared_from_this(), 0);
+}
+
+bool MatchService::RejoinLocal(Session& S, const std::string& GameKey) {
   const AccountId account = S.AccountOf();
   for (auto& [tid, t] : Tables) {
-    if (!t.Match->HasAccount(account)) continue;
+    if (!t.Match->HasAccount(account) || (!GameKey.empty() && t.Match->GameKey() != GameKey)) continue;
     Clients[S.ClientId()] = S.shared_from_this();
     referee::CPlayerInfo p;
     p.ClientId = S.ClientId();
     p.AccountId = account;
     if (t.Match->Rejoin(p, Now())) TableOfClient[S.ClientId()] = tid;
+    return true;
+  }
+  return false;
+}
+
+void MatchService::TryTakeover(const std::shared_ptr<Session>& S, int Attempt) {
+  const AccountId account = S->AccountOf();
+  const std::int64_t now = UnixMs();
+  const std::int64_t stale = now - static_cast<std::int64_t>(Opt.LeaseSeconds * 1000);
+  // A game nobody came back to within the grace is void: it moved no gold, and nobody resumes it.
+  const std::int64_t fresh = now - static_cast<std::int64_t>((Opt.Table.ReconnectGrace + Opt.LeaseSeconds) * 1000);
+  S->Run<MatchClaim>(
+      [account, owner = Owner, stale, fresh](StoreTx& tx) { return tx.ClaimMatchOf(account, owner, stale, fresh); },
+      [this, Attempt](Session& s, std::optional<MatchClaim> c) {
+        if (!c || c->Outcome == ClaimOutcome::None) return ClaimDone(s, false);
+        if (c->Outcome == ClaimOutcome::Claimed) {
+          Adopt(s, c->Match, c->From);
+          return ClaimDone(s, true);
+        }
+        if (c->Outcome == ClaimOutcome::Mine) {
+          bool back = false;
+          {
+            std::lock_guard lock(M);
+            back = !Stopped && RejoinLocal(s, c->Match.Key);
+          }
+          return ClaimDone(s, back);
+        }
+        // Held: its server may be alive, or gone without a word; asked again until its lease runs out.
+        const int tries = static_cast<int>((Opt.LeaseSeconds + 2 * Opt.HeartbeatSeconds) / Opt.ClaimRetrySeconds) + 2;
+        if (Attempt >= tries) return ClaimDone(s, false);
+        s.After(std::chrono::milliseconds(static_cast<int>(Opt.ClaimRetrySeconds * 1000)),
+                [this, self = s.shared_from_this(), Attempt] { TryTakeover(self, Attempt + 1); });
+      });
+}
+
+void MatchService::ClaimDone(Session& S, bool Resumed) {
+  int asked = -1;
+  {
+    std::lock_guard lock(M);
+    auto it = Claiming.find(S.AccountOf());
+    if (it == Claiming.end()) return;
+    asked = it->second;
+    Claiming.erase(it);
+  }
+  if (!Resumed && asked >= 0) JoinTable(S, asked);
+}
+
+void MatchService::Adopt(Session& S, const MatchRecord& Game, const std::string& From) {
+  std::lock_guard lock(M);
+  if (Stopped) return;
+  const double now = Now();
+  const int tid = NextTable++;
+  Table t;
+  t.Match = std::make_unique<referee::CMatch>(Opt.Table, Layout, tid, 0, Seed++, *HostImpl);
+  t.Epoch = Game.Epoch;
+  t.Seq = Game.Seq;
+  t.CreatedAt = now;
+  referee::CMatch* match = t.Match.get();
+  Tables.emplace(tid, std::move(t));
+  if (!match->Restore(Game.State, now)) {
+    LogWarn("game " + Game.Key + ": its checkpoint cannot be read; not taken over");
+    Tables.erase(tid);
     return;
   }
+  ++TakenOver;
+  LogInfo("table " + std::to_string(tid) + ": game " + Game.Key + " taken over from " + From);
+  // A gallery the player joined while the claim ran gives way (a seat waits for the claim).
+  const int cid = S.ClientId();
+  auto at = TableOfClient.find(cid);
+  if (at != TableOfClient.end() && at->second != tid) {
+    auto old = Tables.find(at->second);
+    if (old != Tables.end() && old->second.Match->IsViewer(cid)) old->second.Match->StopWatching(cid);
+    TableOfClient.erase(at);
+  }
+  RejoinLocal(S, Game.Key);
 }
 
 void MatchService::Closed(Session& S) {
@@ -274,8 +422,15 @@ void MatchService::Commit(const referee::CMatchResult& R, std::function<void(boo
   auto after = std::make_shared<After>();
   const int tableId = R.TableId;
   referee::CMatch* match = Tables.count(tableId) ? Tables[tableId].Match.get() : nullptr;
+  const std::int64_t epoch = Tables.count(tableId) ? Tables[tableId].Epoch : 0;
+  auto lost = std::make_shared<bool>(false);
   Core.Db.Submit(
-      [R, after](StoreTx& tx) {
+      [R, after, lost, owner = Owner, epoch](StoreTx& tx) {
+        // Decided once: only while this server still holds the game (compare-and-set on its epoch).
+        if (!tx.CloseMatch(R.GameId, owner, epoch)) {
+          *lost = true;
+          throw GameLost();
+        }
         // The loser's stake, the winner's share and the house's fee move together or not at all.
         double houseDelta = R.Fee;
         for (int c = 0; c < 2; ++c) {
@@ -311,12 +466,16 @@ void MatchService::Commit(const referee::CMatchResult& R, std::function<void(boo
         if (houseDelta != 0 && !tx.ChangeHouseGold(houseDelta, "match", "match:" + R.GameId))
           throw std::runtime_error("the house ledger refused the result");
       },
-      [this, after, tableId, match, Done = std::move(Done)](bool ok) mutable {
-        asio::post(Io, [this, after, tableId, match, ok, Done = std::move(Done)] {
+      [this, after, tableId, match, lost, gameId = R.GameId, Done = std::move(Done)](bool ok) mutable {
+        asio::post(Io, [this, after, tableId, match, ok, lost, gameId, Done = std::move(Done)] {
           std::lock_guard lock(M);
           auto it = Tables.find(tableId);
           // The table may have closed meanwhile (both players left): nobody is left to tell.
           if (it == Tables.end() || it->second.Match.get() != match) return;
+          if (*lost) {
+            LostGame(tableId, match, gameId);
+            return;
+          }
           if (!ok) LogWarn("table " + std::to_string(tableId) + ": result not stored");
           Done(ok, after->Gold[0], after->Gold[1]);
         });
@@ -327,6 +486,7 @@ void MatchService::Tick() {
   std::lock_guard lock(M);
   if (Stopped) return;
   const double now = Now();
+  Heartbeat(now);
   std::vector<int> empty;
   for (auto& [tid, t] : Tables) {
     referee::CMatch& m = *t.Match;
@@ -369,6 +529,8 @@ MatchTotals MatchService::Totals() {
   std::lock_guard lock(M);
   MatchTotals t = Retired;
   t.Tables = static_cast<int>(Tables.size());
+  t.TakenOver = TakenOver;
+  t.Lost = LostGames;
   for (auto& [tid, table] : Tables) {
     const referee::CMatchStats& s = table.Match->Stats();
     t.Shots += s.Shots;
@@ -392,6 +554,8 @@ std::string MatchService::MetricsText() {
   line("refused", static_cast<double>(t.Refused));
   line("games", static_cast<double>(t.Games));
   line("referee_seconds", t.RefereeSeconds);
+  line("taken_over", static_cast<double>(t.TakenOver));
+  line("lost", static_cast<double>(t.Lost));
   std::vector<float> relay;
   {
     std::lock_guard lock(M);

@@ -31,6 +31,12 @@ struct MatchOptions {
   double DefaultStake = 100;     // when the configuration has no channel
   std::string TableLayoutPath;   // empty: the shipped layout
   referee::CMatchConfig Table;
+  // Running games are checkpointed in the store at every turn; when a server is gone (no heartbeat
+  // for LeaseSeconds) another one takes its games over as their players sign in there.
+  std::string Node = "node";     // this server's name in a cluster
+  double LeaseSeconds = 2;
+  double HeartbeatSeconds = 0.5;
+  double ClaimRetrySeconds = 0.5;  // a player whose game's server may still be alive asks again
 };
 
 // Totals over every table, for the metrics, the tests and the load tool.
@@ -42,6 +48,8 @@ struct MatchTotals {
   long Refused = 0;
   long Games = 0;
   double RefereeSeconds = 0;
+  long TakenOver = 0;  // games this server took over from another
+  long Lost = 0;       // games another server took over from this one
 };
 
 class MatchService final : public TableDirectory {
@@ -76,6 +84,8 @@ class MatchService final : public TableDirectory {
     std::unique_ptr<referee::CMatch> Match;
     double CreatedAt = 0;
     double HouseStrikeAt = -1;  // the house player's strike is due then
+    std::int64_t Epoch = 1;     // this server's hold on the running game (raised by a takeover)
+    std::int64_t Seq = 0;       // checkpoints written
   };
 
   double Now() const;
@@ -86,6 +96,18 @@ class MatchService final : public TableDirectory {
   void ArmTick();
   void Drop(int TableId);
   void Commit(const referee::CMatchResult& Result, std::function<void(bool, double, double)> Done);
+  void SaveCheckpoint(int TableId);
+  // The game went to another server: the table goes, unless it moved on to another game meanwhile.
+  void LostGame(int TableId, const referee::CMatch* Match, const std::string& GameKey);
+  void Heartbeat(double Now);
+  // A player signed in who sits at no table here: a game of theirs held by a server that is gone is
+  // taken over (Attempt counts the tries while its holder might still be alive).
+  void TryTakeover(const std::shared_ptr<Session>& S, int Attempt);
+  void Adopt(Session& S, const MatchRecord& Game, const std::string& From);
+  // The claim is over: a match asked for meanwhile is seated now unless the old game came back.
+  void ClaimDone(Session& S, bool Resumed);
+  // Back into this server's table of the account (of that game, when GameKey is given).
+  bool RejoinLocal(Session& S, const std::string& GameKey = "");
 
   asio::io_context& Io;
   Services& Core;
@@ -103,6 +125,13 @@ class MatchService final : public TableDirectory {
   int NextTable = 1;
   int NextHouseId = -1;
   std::uint64_t Seed;
+  std::string Run;    // this run's nonce: match keys are unique over every server and restart
+  std::string Owner;  // Node/Run, the holder the store knows
+  double LastBeat = -1e9;
+  long TakenOver = 0, LostGames = 0;
+  // Accounts whose earlier game is being looked for in the store; a match they ask for meanwhile
+  // waits (table id asked for, -1: none), so they do not sit at two tables.
+  std::unordered_map<AccountId, int> Claiming;
   MatchTotals Retired;  // counters of tables already closed
   // Strike relay on the server: from the strike's handler being entered (lock wait included) to
   // the relay handed to the sessions. The latest samples, a bounded ring.

@@ -2,6 +2,10 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
 #include "server/store.h"
 
 namespace rackmoor::server {
@@ -45,7 +49,21 @@ std::string GeneratePassword() {
   return RandomText("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 24);
 }
 
-std::string GenerateUserName() { return "p" + RandomText("abcdefghijklmnopqrstuvwxyz0123456789", 12); }
+std::string GenerateUserName() {
+  // Milliseconds since 2026 in eight base-36 digits (enough for 89 years), then six random ones:
+  // names made one after another sort one after another, so a batch of registrations adds to the
+  // end of the name indexes instead of touching a random index page per account.
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  const auto since = std::chrono::system_clock::now() - std::chrono::sys_days(std::chrono::year(2026) / 1 / 1);
+  auto ms = static_cast<std::uint64_t>(std::max<std::int64_t>(
+      0, std::chrono::duration_cast<std::chrono::milliseconds>(since).count()));
+  std::string name(9, 'p');
+  for (int i = 8; i >= 1; --i) {
+    name[static_cast<std::size_t>(i)] = kDigits[ms % 36];
+    ms /= 36;
+  }
+  return name + RandomText(kDigits, 6);
+}
 
 void HashPassword(std::string_view Password, StoredSecret& Out) {
   Out.Salt.assign(kSaltBytes, '\0');

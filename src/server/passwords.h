@@ -13,7 +13,8 @@ struct StoredSecret;
 bool InitCrypto();
 // 24 characters of [A-Za-z0-9]: printable ASCII, fits the 50-byte password field.
 std::string GeneratePassword();
-// "p" and 12 random lower-case letters and digits: unique in practice, fits the 30-byte field.
+// "p", eight digits of the time and six random ones (lower-case letters and digits): unique in
+// practice (a taken name is retried), fits the 30-byte field.
 std::string GenerateUserName();
 // A fresh salt and the hash of Password under it.
 void HashPassword(std::string_view Password, StoredSecret& Out);

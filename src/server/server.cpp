@@ -56,12 +56,38 @@ Server::Server(ServerOptions Options)
   Svc->Matches = Matches.get();
   Svc->Tables = Matches.get();
   Svc->Rewards = std::make_shared<RewardDesk>(Opt.Config.Rewards);
+  if (Opt.LocalBus || !Opt.BusUrl.empty()) JoinCluster();
   RegisterAllFamilies(Handlers);
 }
 
 Server::~Server() {
   Stop();
   Wait();
+  // Sessions still held somewhere must not report to a cluster that is about to go.
+  Online.Changed = nullptr;
+  Online.Elsewhere = nullptr;
+}
+
+void Server::JoinCluster() {
+  if (!bus::ValidNodeName(Opt.Cluster.Node))
+    throw std::runtime_error("a cluster node needs a name of 1 to 32 letters, digits, '_' or '-' (--node)");
+  std::unique_ptr<Bus> link;
+  if (Opt.LocalBus) {
+    link = Opt.LocalBus->Join();
+  } else {
+    std::string error;
+    link = ConnectNats(Opt.BusUrl, Opt.Cluster.Node, error);
+    if (!link) throw std::runtime_error(error);
+  }
+  Peers = std::make_unique<Cluster>(Loop, *Svc, std::move(link), Opt.Cluster);
+  Svc->Nodes = Peers.get();
+  Svc->NextClientId = Cluster::ClientIdBase(Opt.Cluster.Node);
+  Cluster* c = Peers.get();
+  Online.Changed = [c](AccountId Id, int ClientId, bool SignedIn) {
+    if (SignedIn) c->LocalSignedIn(Id, ClientId);
+    else c->LocalSignedOut(Id, ClientId);
+  };
+  Online.Elsewhere = [c](AccountId Id) { return c->OnlineElsewhere(Id); };
 }
 
 void Server::Start() {
@@ -82,6 +108,7 @@ void Server::Start() {
   Accept();
   if (BoundMetricsPort >= 0) AcceptMetrics();
   Matches->Start();
+  if (Peers) Peers->Start();
   const int n = std::max(1, Opt.Config.Net.Threads);
   for (int i = 0; i < n; ++i) Threads.emplace_back([this] { Loop.run(); });
   LogInfo("listening on " + Opt.ListenHost + ":" + std::to_string(BoundPort) + " with " + std::to_string(n) +
@@ -134,7 +161,9 @@ void Server::AcceptMetrics() {
       if (ec != asio::error::operation_aborted && !Stopping) AcceptMetrics();
       return;
     }
-    std::make_shared<MetricsExchange>(std::move(socket), Stats.Render(Db->Stats()) + Matches->MetricsText())->Start();
+    std::make_shared<MetricsExchange>(std::move(socket), Stats.Render(Db->Stats()) + Matches->MetricsText() +
+                                                             (Peers ? Peers->MetricsText() : std::string()))
+        ->Start();
     AcceptMetrics();
   });
 }
@@ -147,6 +176,7 @@ void Server::Stop() {
 
 void Server::DrainAndStop() {
   Matches->Stop();
+  if (Peers) Peers->Stop();
   asio::post(Loop, [this] {
     asio::error_code ignored;
     Acceptor.close(ignored);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/cluster.h"
 #include "server/config.h"
 #include "server/dispatch.h"
 #include "server/match_service.h"
@@ -30,6 +31,11 @@ struct ServerOptions {
   StoreOptions Store;
   GameConfig Config = DefaultConfig();
   MatchOptions Match;
+  // A cluster node: the bus URL (nats://HOST:PORT) and this node's name. Empty: one server alone.
+  std::string BusUrl;
+  ClusterOptions Cluster;
+  // Tests: join this in-process bus instead of NATS (BusUrl is then ignored).
+  std::shared_ptr<LocalBusHub> LocalBus;
 };
 
 class Server {
@@ -55,11 +61,14 @@ class Server {
   DispatchTable& Table() { return Handlers; }
   asio::io_context& Io() { return Loop; }
   MatchService& MatchTables() { return *Matches; }
+  // Null unless the server is a cluster node.
+  Cluster* Nodes() { return Peers.get(); }
 
  private:
   void Accept();
   void AcceptMetrics();
   void DrainAndStop();
+  void JoinCluster();
 
   ServerOptions Opt;
   asio::io_context Loop;
@@ -74,6 +83,7 @@ class Server {
   EmptyTableDirectory NoTables;
   std::unique_ptr<Services> Svc;
   std::unique_ptr<MatchService> Matches;
+  std::unique_ptr<Cluster> Peers;
   DispatchTable Handlers;
   std::vector<std::thread> Threads;
   std::thread Stopper;

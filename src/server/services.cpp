@@ -7,19 +7,27 @@
 namespace rackmoor::server {
 
 std::shared_ptr<Session> SessionRegistry::Bind(AccountId Id, const std::shared_ptr<Session>& S) {
-  std::lock_guard lock(M);
-  auto& slot = Map[Id];
-  auto previous = slot.lock();
-  slot = S;
+  std::shared_ptr<Session> previous;
+  {
+    std::lock_guard lock(M);
+    auto& slot = Map[Id];
+    previous = slot.lock();
+    slot = S;
+  }
+  if (Changed) Changed(Id, S->ClientId(), true);
   return previous;
 }
 
 void SessionRegistry::Unbind(AccountId Id, const Session* S) {
-  std::lock_guard lock(M);
-  const auto it = Map.find(Id);
-  if (it == Map.end()) return;
-  const auto current = it->second.lock();
-  if (!current || current.get() == S) Map.erase(it);
+  {
+    std::lock_guard lock(M);
+    const auto it = Map.find(Id);
+    if (it == Map.end()) return;
+    const auto current = it->second.lock();
+    if (current && current.get() != S) return;
+    Map.erase(it);
+  }
+  if (Changed) Changed(Id, S->ClientId(), false);
 }
 
 std::shared_ptr<Session> SessionRegistry::Find(AccountId Id) const {

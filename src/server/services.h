@@ -17,6 +17,7 @@
 namespace rackmoor::server {
 
 class RewardDesk;
+class Cluster;
 
 class Session;
 class MatchService;
@@ -29,9 +30,15 @@ class SessionRegistry {
   // Unbinds only when the account is still bound to S.
   void Unbind(AccountId Id, const Session* S);
   std::shared_ptr<Session> Find(AccountId Id) const;
-  bool IsOnline(AccountId Id) const { return Find(Id) != nullptr; }
+  // Here or, in a cluster, on another node.
+  bool IsOnline(AccountId Id) const { return Find(Id) != nullptr || (Elsewhere && Elsewhere(Id)); }
   int Count() const;
   std::vector<std::shared_ptr<Session>> All() const;
+
+  // Set once before the server starts (a cluster node): told of every binding made and every one
+  // removed, outside the lock; and asked whether an account is signed in on another node.
+  std::function<void(AccountId, int ClientId, bool SignedIn)> Changed;
+  std::function<bool(AccountId)> Elsewhere;
 
  private:
   mutable std::mutex M;
@@ -115,6 +122,8 @@ struct Services {
   MatchService* Matches = nullptr;
   // What gold claims may credit (handlers_rewards.cpp); shared by every connection.
   std::shared_ptr<RewardDesk> Rewards;
+  // The other nodes (presence, notifications, relayed seats); null for a server on its own.
+  Cluster* Nodes = nullptr;
 };
 
 }  // namespace rackmoor::server

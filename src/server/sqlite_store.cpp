@@ -113,10 +113,33 @@ CREATE TABLE house_ledger(
   delta REAL NOT NULL,
   at INTEGER NOT NULL);
 )sql",
+    // 3: running games, checkpointed every turn so another server can take them over, and the
+    // servers' heartbeats.
+    R"sql(
+CREATE TABLE matches(
+  game_key TEXT PRIMARY KEY,
+  owner TEXT NOT NULL,
+  epoch INTEGER NOT NULL,
+  seq INTEGER NOT NULL,
+  open INTEGER NOT NULL,
+  player0 INTEGER NOT NULL,
+  player1 INTEGER NOT NULL,
+  state BLOB NOT NULL,
+  updated INTEGER NOT NULL);
+CREATE INDEX matches_player0 ON matches(player0) WHERE open = 1;
+CREATE INDEX matches_player1 ON matches(player1) WHERE open = 1;
+CREATE TABLE nodes(
+  owner TEXT PRIMARY KEY,
+  seen INTEGER NOT NULL);
+)sql",
 };
 
 std::int64_t Now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 class Db {
@@ -565,6 +588,91 @@ class SqliteTx final : public StoreTx {
     Query q(D, "INSERT INTO mail(account_id, title, body, at_text) VALUES (?, ?, ?, ?)");
     q.Bind(Id).Bind(Title).Bind(Body).Bind(Time);
     if (!q.Run()) throw std::runtime_error("mail refused");
+  }
+
+  bool SaveMatch(const MatchRecord& R) override {
+    {
+      Query q(D, "INSERT INTO matches(game_key, owner, epoch, seq, open, player0, player1, state, updated) "
+                 "VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?) ON CONFLICT(game_key) DO UPDATE SET seq = excluded.seq, "
+                 "state = excluded.state, updated = excluded.updated WHERE matches.open = 1 AND "
+                 "matches.owner = excluded.owner AND matches.epoch = excluded.epoch AND matches.seq < excluded.seq");
+      q.Bind(R.Key).Bind(R.Owner).Bind(R.Epoch).Bind(R.Seq).Bind(R.Players[0]).Bind(R.Players[1]).BindBlob(R.State).Bind(NowMs());
+      q.Run();
+    }
+    if (sqlite3_changes(D.Raw()) == 1) return true;
+    // Not written: an older checkpoint arriving late (still ours), or the game is another's or decided.
+    Query q(D, "SELECT 1 FROM matches WHERE game_key = ? AND owner = ? AND epoch = ? AND open = 1");
+    q.Bind(R.Key).Bind(R.Owner).Bind(R.Epoch);
+    return q.Step();
+  }
+
+  bool CloseMatch(std::string_view Key, std::string_view Owner, std::int64_t Epoch) override {
+    Query q(D, "INSERT INTO matches(game_key, owner, epoch, seq, open, player0, player1, state, updated) "
+               "VALUES (?, ?, ?, 0, 0, 0, 0, X'', ?) ON CONFLICT(game_key) DO UPDATE SET open = 0, state = X'', "
+               "updated = excluded.updated WHERE matches.open = 1 AND matches.owner = excluded.owner AND "
+               "matches.epoch = excluded.epoch");
+    q.Bind(Key).Bind(Owner).Bind(Epoch).Bind(NowMs());
+    q.Run();
+    return sqlite3_changes(D.Raw()) == 1;
+  }
+
+  MatchClaim ClaimMatchOf(AccountId Id, std::string_view Owner, std::int64_t StaleBefore, std::int64_t FreshAfter) override {
+    MatchClaim c;
+    {
+      Query q(D, "SELECT game_key, owner, epoch, seq, player0, player1, state FROM matches WHERE open = 1 AND "
+                 "(player0 = ? OR player1 = ?) AND updated >= ? ORDER BY updated DESC LIMIT 1");
+      q.Bind(Id).Bind(Id).Bind(FreshAfter);
+      if (!q.Step()) return c;
+      c.Match.Key = q.Text(0);
+      c.Match.Owner = q.Text(1);
+      c.Match.Epoch = q.Int(2);
+      c.Match.Seq = q.Int(3);
+      c.Match.Players[0] = q.Int(4);
+      c.Match.Players[1] = q.Int(5);
+      c.Match.State = q.Blob(6);
+    }
+    if (c.Match.Owner == Owner) {
+      c.Outcome = ClaimOutcome::Mine;
+      return c;
+    }
+    {
+      Query q(D, "SELECT 1 FROM nodes WHERE owner = ? AND seen >= ?");
+      q.Bind(c.Match.Owner).Bind(StaleBefore);
+      if (q.Step()) {
+        c.Outcome = ClaimOutcome::Held;
+        return c;
+      }
+    }
+    Query q(D, "UPDATE matches SET owner = ?, epoch = epoch + 1, updated = ? WHERE game_key = ? AND epoch = ? AND open = 1");
+    q.Bind(Owner).Bind(NowMs()).Bind(c.Match.Key).Bind(c.Match.Epoch);
+    q.Run();
+    if (sqlite3_changes(D.Raw()) != 1) {
+      c.Outcome = ClaimOutcome::Held;  // another server claimed it first
+      return c;
+    }
+    c.Outcome = ClaimOutcome::Claimed;
+    c.From = c.Match.Owner;
+    c.Match.Owner = std::string(Owner);
+    ++c.Match.Epoch;
+    return c;
+  }
+
+  void NodeAlive(std::string_view Owner, std::int64_t UnixMs) override {
+    {
+      Query q(D, "INSERT INTO nodes(owner, seen) VALUES (?, ?) ON CONFLICT(owner) DO UPDATE SET seen = excluded.seen");
+      q.Bind(Owner).Bind(UnixMs);
+      q.Run();
+    }
+    // Runs long gone: their games are taken over whether their row is there or not.
+    Query q(D, "DELETE FROM nodes WHERE seen < ?");
+    q.Bind(UnixMs - 3600 * 1000);
+    q.Run();
+  }
+
+  void ForgetNode(std::string_view Owner) override {
+    Query q(D, "DELETE FROM nodes WHERE owner = ?");
+    q.Bind(Owner);
+    q.Run();
   }
 
  private:

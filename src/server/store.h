@@ -89,6 +89,25 @@ struct QuestState {
 
 enum class TopOrder { Gold, Elo, Exp, Wins };
 
+// A running game as the store keeps it, so that another server can take it over when the one
+// holding it is gone. One row per game (Key is the result's game id); Owner is the holding server's
+// run (node name and start nonce), Epoch rises with every takeover, Seq with every checkpoint.
+struct MatchRecord {
+  std::string Key;
+  std::string Owner;
+  std::int64_t Epoch = 1;
+  std::int64_t Seq = 0;
+  AccountId Players[2] = {0, 0};
+  std::string State;  // the referee's checkpoint
+};
+
+enum class ClaimOutcome { Claimed, Held, Mine, None };
+struct MatchClaim {
+  ClaimOutcome Outcome = ClaimOutcome::None;
+  MatchRecord Match;  // the claimed game (Claimed)
+  std::string From;   // who held it before
+};
+
 // One unit of work's view of the store. Only valid inside the unit, on the store's thread.
 class StoreTx {
  public:
@@ -149,6 +168,24 @@ class StoreTx {
   virtual std::optional<MailRecord> OpenMail(AccountId Id, std::int64_t MailId) = 0;
   virtual int UnreadMailCount(AccountId Id) = 0;
   virtual void AddMail(AccountId Id, std::string_view Title, std::string_view Body, std::string_view Time) = 0;
+
+  // Running games (match_service.cpp). Each write is a compare-and-set on Owner and Epoch, so a
+  // server that lost a game to a takeover can neither checkpoint it nor decide it.
+  // Writes the checkpoint when the game is new, or still open and held by R.Owner at R.Epoch and
+  // R.Seq is newer; false when another server holds it or it was decided.
+  virtual bool SaveMatch(const MatchRecord& R) = 0;
+  // Closes the game (its result is being committed in the same unit) when Owner holds it at Epoch,
+  // or when it was never checkpointed; false otherwise: the unit must then roll back.
+  virtual bool CloseMatch(std::string_view Key, std::string_view Owner, std::int64_t Epoch) = 0;
+  // The newest open game of the account checkpointed at or after FreshAfter (unix ms; an older one
+  // was abandoned and moved no gold); Claimed (Epoch raised, Owner set) when its holder's last
+  // heartbeat is older than StaleBefore, Held while the holder is alive, Mine when Owner holds it
+  // already, None when the account plays no such game.
+  virtual MatchClaim ClaimMatchOf(AccountId Id, std::string_view Owner, std::int64_t StaleBefore,
+                                  std::int64_t FreshAfter) = 0;
+  // A server's heartbeat (unix ms); Forget removes it (a clean stop: its games can be taken at once).
+  virtual void NodeAlive(std::string_view Owner, std::int64_t UnixMs) = 0;
+  virtual void ForgetNode(std::string_view Owner) = 0;
 };
 
 struct StoreStats {

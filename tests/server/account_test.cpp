@@ -3,6 +3,9 @@
 #include <sstream>
 #include <thread>
 
+#include <set>
+
+#include "server/passwords.h"
 #include "server_fixture.h"
 
 namespace servertest {
@@ -231,6 +234,27 @@ TEST_F(AccountTest, SignedInAccountLinksASocialAccountOnce) {
   auto other = SignedInClient();
   ASSERT_TRUE(other->Send(SocialLogin(provider.Issue("fb77", "Linked"))));
   EXPECT_FALSE(other->NextWithId(MT_LINK_TO_FB, Millis(300)));
+}
+
+// Generated names fit the field, practically never repeat (a taken name is retried), and sort in
+// the order they were made (so the name indexes grow at their end).
+TEST(GeneratedNames, AreUniqueFitTheFieldAndSortByCreation) {
+  ASSERT_TRUE(srv::InitCrypto());
+  std::set<std::string> seen;
+  std::string previous;
+  int repeats = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string name = srv::GenerateUserName();
+    ASSERT_LT(name.size(), static_cast<std::size_t>(MAX_USERNAME_LENGTH));
+    ASSERT_EQ(name[0], 'p');
+    for (char c : name) ASSERT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) << name;
+    repeats += seen.insert(name).second ? 0 : 1;
+    // The time part (all but the last six characters) never goes backwards.
+    ASSERT_GE(name.substr(0, 9), previous.substr(0, 9)) << name;
+    previous = name;
+  }
+  // Thousands of names per millisecond here: a clash or two is possible, more means too little randomness.
+  EXPECT_LE(repeats, 2);
 }
 
 }  // namespace

@@ -33,20 +33,24 @@ class OnlineMatchProcessTest : public ::testing::Test {
       std::ofstream(h / "config/rackmoor/settings.json") << "{\"TutorialCompeleted\": 1}";
     return h;
   }
-  std::unique_ptr<ChildProcess> StartServer(std::vector<std::string> Extra = {}) {
+  std::unique_ptr<ChildProcess> StartServer(std::vector<std::string> Extra = {}, const std::string& Tag = "server") {
     std::vector<std::string> args = {kServer, "--listen", "127.0.0.1:0", "--db", "sqlite:" + Db().string(), "--log-level", "info",
                                      "--fast-commit", "--house-players", "off"};
     args.insert(args.end(), Extra.begin(), Extra.end());
-    auto s = std::make_unique<ChildProcess>(args, testsupport::EnvVars{}, Tmp.Path(), "server");
+    auto s = std::make_unique<ChildProcess>(args, testsupport::EnvVars{}, Tmp.Path(), Tag);
     EXPECT_TRUE(s->WaitFor("listening on")) << s->Err();
     return s;
   }
   std::unique_ptr<ChildProcess> StartGame(int Port, int Player, const std::string& Tag, const std::string& Role = "--autoplay") {
+    return StartGame("127.0.0.1:" + std::to_string(Port), Player, Tag, Role);
+  }
+  std::unique_ptr<ChildProcess> StartGame(const std::string& Servers, int Player, const std::string& Tag,
+                                          const std::string& Role = "--autoplay") {
     testsupport::EnvVars vars = testsupport::XdgHome(Home(Player));
     vars.emplace_back("DBUS_SESSION_BUS_ADDRESS", "");
     // Game time at eight times the clock: a frame of real-time shots would take minutes.
     return std::make_unique<ChildProcess>(std::vector<std::string>{kGame, "--headless", Role, "--speed", "8", "--trace-ui",
-                                                                   "--server", "127.0.0.1:" + std::to_string(Port)},
+                                                                   "--server", Servers},
                                           vars, Tmp.Path(), Tag);
   }
   std::filesystem::path Db() { return Tmp.Path() / "s.db"; }
@@ -137,6 +141,37 @@ TEST_F(OnlineMatchProcessTest, AGameThatDropsOutMidFrameComesBackAndTheFrameIsFi
   const Stored s = ReadStore();
   EXPECT_DOUBLE_EQ(s.Gold + s.House, 2 * kStartingGold);
   EXPECT_GE(s.History, 2);
+}
+
+// Two servers on one store. The one holding a running frame is killed without a word: both games
+// move to the other server, which takes the frame over from its last checkpoint; the frame is
+// played to its result there, decided once, and gold is conserved.
+TEST_F(OnlineMatchProcessTest, AFrameSurvivesItsServerBeingKilled) {
+  auto first = StartServer({}, "serverA");
+  auto second = StartServer({}, "serverB");
+  const int pa = ListeningPort(first->Out()), pb = ListeningPort(second->Out());
+  ASSERT_GT(pa, 0);
+  ASSERT_GT(pb, 0);
+  const std::string servers = "127.0.0.1:" + std::to_string(pa) + ",127.0.0.1:" + std::to_string(pb);
+  auto a = StartGame(servers, 1, "gameA");
+  auto b = StartGame(servers, 2, "gameB");
+  ASSERT_TRUE(a->WaitFor("Autoplay: shot 2", Ms(120000)) || b->WaitFor("Autoplay: shot 2", Ms(1000))) << a->Err();
+  first->Stop(SIGKILL);
+  ASSERT_TRUE(second->WaitFor("taken over from node/", Ms(60000))) << second->Err() << a->Err();
+  ASSERT_TRUE(a->WaitFor("Autoplay: result", Ms(300000))) << a->Err() << second->Err();
+  ASSERT_TRUE(b->WaitFor("Autoplay: result", Ms(30000))) << b->Err();
+  EXPECT_NE(a->Err().find("Connection: trying server 127.0.0.1:" + std::to_string(pb)), std::string::npos);
+  EXPECT_EQ(a->Err().find("(exit)"), std::string::npos) << "the frame was finished, not forfeited";
+  a->Stop();
+  b->Stop();
+  EXPECT_EQ(second->Stop(SIGTERM), 0);
+  const std::string log = second->Err();
+  EXPECT_EQ(log.find("desync"), std::string::npos) << log;
+  EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+  const Stored s = ReadStore();
+  EXPECT_DOUBLE_EQ(s.Gold + s.House, 2 * kStartingGold);
+  EXPECT_GE(s.History, 2);
+  EXPECT_EQ(s.EloSum, 2000);
 }
 
 // The "UI shot end" digests a game traced up to the first line holding Until.

@@ -348,6 +348,13 @@ void GameController::UpdatePlayersInfo() {
   if (!game || !game->Me) return;
   if (PlayerList[0]) PlayerList[0]->UpdateInfo(game->Me);
   if (PlayerList[1]) PlayerList[1]->UpdateInfo(game->GetNextClient(game->Me));
+  // Against the computer its panel says which opponent level plays.
+  for (PlayerController* p : PlayerList) {
+    if (!p) continue;
+    const CGameClient* seat = p->GameClient;
+    const bool bot = mode == EPoolMode::Single1 && seat && seat != game->Me;
+    p->ShowLevel(bot ? (BotLevelFor ? BotLevelFor(*seat) : match::BotLevel()) : 0);
+  }
 }
 
 void GameController::UpdatePlayerInfo(CGameClient& Client) {

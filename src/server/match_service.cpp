@@ -17,6 +17,17 @@ namespace rackmoor::server {
 
 using wire::CPacket;
 
+namespace {
+
+// Strikes re-played after the service's lock is let go (see IMatchHost::Simulate): set while a
+// client's match message is handled on this thread.
+struct Replay {
+  std::function<void()> Run, Finish;
+};
+thread_local std::vector<Replay>* tReplays = nullptr;
+
+}  // namespace
+
 // The tables' way out: packets to sessions, log lines, result commits and house turns. Every call
 // comes from a table, so the service's lock is held.
 class MatchService::Host final : public referee::IMatchHost {
@@ -39,6 +50,16 @@ class MatchService::Host final : public referee::IMatchHost {
     Svc.Commit(Result, std::move(Done));
   }
   void TurnBegan(int TableId) override { Svc.SaveCheckpoint(TableId); }
+  // A strike from a client is re-played outside the lock, so that the loop's threads re-play the
+  // shots of different tables at once; the table's state stays under the lock (Finish).
+  void Simulate(std::function<void()> Run, std::function<void()> Finish) override {
+    if (!tReplays) {
+      Run();
+      Finish();
+      return;
+    }
+    tReplays->push_back({std::move(Run), std::move(Finish)});
+  }
   void HouseTurn(int TableId) override {
     auto it = Svc.Tables.find(TableId);
     if (it != Svc.Tables.end()) it->second.HouseStrikeAt = Svc.Now() + Svc.Opt.HouseThinkSeconds;
@@ -274,6 +295,26 @@ void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int 
 }
 
 void MatchService::Message(Session& S, CPacket& Packet) {
+  std::vector<Replay> replays;
+  auto replay = [this, &replays] {
+    tReplays = nullptr;
+    for (Replay& r : replays) {
+      r.Run();
+      std::lock_guard lock(M);
+      r.Finish();
+    }
+  };
+  tReplays = &replays;
+  try {
+    MessageLocked(S, Packet);
+  } catch (...) {
+    replay();
+    throw;
+  }
+  replay();
+}
+
+void MatchService::MessageLocked(Session& S, CPacket& Packet) {
   const auto entered = std::chrono::steady_clock::now();
   std::lock_guard lock(M);
   StrikeIn = Packet.Id == wire::pool::MT_BIA_PUSH ? entered : std::chrono::steady_clock::time_point{};
@@ -515,6 +556,7 @@ void MatchService::Tick() {
 void MatchService::Drop(int TableId) {
   auto it = Tables.find(TableId);
   if (it == Tables.end()) return;
+  if (it->second.Match->Simulating()) return;  // its strike's re-play still runs: the next tick drops it
   const referee::CMatchStats& s = it->second.Match->Stats();
   Retired.Shots += s.Shots;
   Retired.Desyncs += s.Desyncs;

@@ -95,6 +95,8 @@ class MatchService final : public TableDirectory {
   void Tick();
   void ArmTick();
   void Drop(int TableId);
+  // Message under the lock; strikes it queued are re-played by Message once the lock is let go.
+  void MessageLocked(Session& S, wire::CPacket& Packet);
   void Commit(const referee::CMatchResult& Result, std::function<void(bool, double, double)> Done);
   void SaveCheckpoint(int TableId);
   // The game went to another server: the table goes, unless it moved on to another game meanwhile.

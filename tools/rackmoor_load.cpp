@@ -35,7 +35,9 @@ using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kUsage =
-    "usage: rackmoor-load --server HOST:PORT [options]\n"
+    "usage: rackmoor-load --server HOST:PORT[,HOST:PORT...] [options]\n"
+    "  --server LIST      one server, or the nodes of a cluster: player i connects to node i mod n\n"
+    "                     (in the match scenario both players of a pair go to one node)\n"
     "  --clients N        simulated players (default 50)\n"
     "  --concurrency N    players active at once (default 50)\n"
     "  --scenario NAME    journey: every request family once per player (default)\n"
@@ -47,16 +49,21 @@ constexpr const char* kUsage =
     "                     --house-players off so that every player meets another)\n"
     "  --rounds N         logins per player in the login scenario, frames in the match scenario (default 5)\n"
     "  --duration S       match scenario: players stop after S seconds, finished or not (default: no limit)\n"
-    "  --metrics HOST:PORT  the server's metrics endpoint: its match counters join the report\n"
+    "  --metrics LIST     the servers' metrics endpoints: their match counters join the report\n"
+    "                     (summed over the nodes; relay percentiles: the highest node's)\n"
     "                     (with --check, a desync fails the run)\n"
     "  --hold S           seconds to hold the idle connections (default 10)\n"
     "  --timeout-ms N     longest wait for one answer (default 10000)\n"
     "  --threads N        client threads, each with its share of the players (default 1)\n"
     "  --check            exit 1 on any error or unexpected answer\n";
 
+struct Endpoint {
+  std::string Host;
+  unsigned short Port = 0;
+};
+
 struct Options {
-  std::string Host = "127.0.0.1";
-  unsigned short Port = 2025;
+  std::vector<Endpoint> Servers{{"127.0.0.1", 2025}};
   int Clients = 50;
   int Concurrency = 50;
   std::string Scenario = "journey";
@@ -65,8 +72,7 @@ struct Options {
   int TimeoutMs = 10000;
   bool Check = false;
   int DurationSeconds = 0;
-  std::string MetricsHost;
-  unsigned short MetricsPort = 0;
+  std::vector<Endpoint> Metrics;
   int Threads = 1;
 };
 
@@ -183,9 +189,32 @@ struct Account {
   std::string Name, Password;
 };
 
-awaitable<tcp::socket> Connect(const Options& O) {
+// "HOST:PORT,HOST:PORT,...": numeric addresses (the tool connects without a resolver).
+bool ParseEndpoints(const std::string& Text, std::vector<Endpoint>& Out) {
+  std::vector<Endpoint> list;
+  std::size_t from = 0;
+  while (from <= Text.size()) {
+    const std::size_t comma = std::min(Text.find(',', from), Text.size());
+    const std::string item = Text.substr(from, comma - from);
+    const auto colon = item.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    const long port = std::strtol(item.c_str() + colon + 1, nullptr, 10);
+    asio::error_code ec;
+    asio::ip::make_address(item.substr(0, colon), ec);
+    if (ec || port < 1 || port > 65535) return false;
+    list.push_back({item.substr(0, colon), static_cast<unsigned short>(port)});
+    from = comma + 1;
+  }
+  if (list.empty()) return false;
+  Out = std::move(list);
+  return true;
+}
+
+// Player i's node (several servers: the players are spread over them in turn).
+awaitable<tcp::socket> Connect(const Options& O, int Player) {
+  const Endpoint& e = O.Servers[static_cast<std::size_t>(Player) % O.Servers.size()];
   tcp::socket s(co_await asio::this_coro::executor);
-  co_await s.async_connect(tcp::endpoint(asio::ip::make_address(O.Host), O.Port), use_awaitable);
+  co_await s.async_connect(tcp::endpoint(asio::ip::make_address(e.Host), e.Port), use_awaitable);
   s.set_option(tcp::no_delay(true));
   co_return s;
 }
@@ -341,12 +370,11 @@ awaitable<void> MatchPlayer(Player& P, const Options& O, Stats& St, std::atomic<
 }
 
 // The server's match counters from its metrics endpoint (name -> value).
-std::map<std::string, double> ScrapeMatchMetrics(const Options& O) {
+std::map<std::string, double> ScrapeOne(const Endpoint& E) {
   std::map<std::string, double> out;
-  if (O.MetricsHost.empty()) return out;
   asio::io_context io;
   tcp::socket s(io);
-  s.connect(tcp::endpoint(asio::ip::make_address(O.MetricsHost), O.MetricsPort));
+  s.connect(tcp::endpoint(asio::ip::make_address(E.Host), E.Port));
   const std::string req = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n";
   asio::write(s, asio::buffer(req));
   std::string text;
@@ -367,6 +395,17 @@ std::map<std::string, double> ScrapeMatchMetrics(const Options& O) {
   return out;
 }
 
+// Over every node: counters add up; a latency percentile is the worst node's.
+std::map<std::string, double> ScrapeMatchMetrics(const Options& O) {
+  std::map<std::string, double> out;
+  for (const Endpoint& e : O.Metrics)
+    for (const auto& [k, v] : ScrapeOne(e)) {
+      const bool percentile = k.size() > 3 && k.compare(k.size() - 3, 3, "_ms") == 0;
+      out[k] = percentile ? std::max(out[k], v) : out[k] + v;
+    }
+  return out;
+}
+
 class Runner {
  public:
   explicit Runner(const Options& O) : Opt(O) {}
@@ -376,7 +415,7 @@ class Runner {
     if (Opt.Scenario == "login") {
       Accounts.resize(static_cast<std::size_t>(Opt.Clients));
       Spawn([this](int i, Stats& st) -> awaitable<void> {
-        Player p(co_await Connect(Opt), st, Opt);
+        Player p(co_await Connect(Opt, i), st, Opt);
         Accounts[static_cast<std::size_t>(i)] = co_await Register(p);
       });
       St.Latency.clear();
@@ -385,35 +424,36 @@ class Runner {
       Timed = t0;
     }
     if (Opt.Scenario == "journey") {
-      Spawn([this](int, Stats& st) -> awaitable<void> {
-        Player p(co_await Connect(Opt), st, Opt);
+      Spawn([this](int i, Stats& st) -> awaitable<void> {
+        Player p(co_await Connect(Opt, i), st, Opt);
         co_await Journey(p);
       });
     } else if (Opt.Scenario == "register") {
-      Spawn([this](int, Stats& st) -> awaitable<void> {
-        Player p(co_await Connect(Opt), st, Opt);
+      Spawn([this](int i, Stats& st) -> awaitable<void> {
+        Player p(co_await Connect(Opt, i), st, Opt);
         co_await Register(p);
       });
     } else if (Opt.Scenario == "login") {
       Spawn([this](int i, Stats& st) -> awaitable<void> {
         for (int r = 0; r < Opt.Rounds; ++r) {
-          Player p(co_await Connect(Opt), st, Opt);
+          Player p(co_await Connect(Opt, i), st, Opt);
           co_await Login(p, Accounts[static_cast<std::size_t>(i)]);
         }
       });
     } else if (Opt.Scenario == "match") {
       // Everyone at once: a player waits at its table until another one joins.
       Opt.Concurrency = Opt.Clients;
-      Spawn([this](int, Stats& st) -> awaitable<void> {
-        Player p(co_await Connect(Opt), st, Opt);
+      // Two players in a row share a node, so that every node pairs its own players up.
+      Spawn([this](int i, Stats& st) -> awaitable<void> {
+        Player p(co_await Connect(Opt, i / 2), st, Opt);
         co_await MatchPlayer(p, Opt, st, Frames, Shots);
       });
     } else if (Opt.Scenario == "idle") {
       // Every player stays connected for --hold seconds after its sign-in; all are active at once.
       std::atomic<int> signedIn{0};
       Opt.Concurrency = Opt.Clients;
-      Spawn([this, &signedIn](int, Stats& st) -> awaitable<void> {
-        Player p(co_await Connect(Opt), st, Opt);
+      Spawn([this, &signedIn](int i, Stats& st) -> awaitable<void> {
+        Player p(co_await Connect(Opt, i), st, Opt);
         const Account a = co_await Register(p);
         co_await Login(p, a);
         if (++signedIn == Opt.Clients)
@@ -558,14 +598,10 @@ int main(int argc, char** argv) {
       std::fputs(rackmoor::load::kUsage, stdout);
       return 0;
     } else if (a == "--server" && i + 1 < argc) {
-      const std::string v = argv[++i];
-      const auto colon = v.rfind(':');
-      if (colon == std::string::npos) {
-        std::fprintf(stderr, "rackmoor-load: --server wants HOST:PORT\n");
+      if (!rackmoor::load::ParseEndpoints(argv[++i], o.Servers)) {
+        std::fprintf(stderr, "rackmoor-load: --server wants HOST:PORT[,HOST:PORT...]\n");
         return 2;
       }
-      o.Host = v.substr(0, colon);
-      o.Port = static_cast<unsigned short>(std::atoi(v.c_str() + colon + 1));
     } else if (a == "--clients") {
       num(o.Clients, 1, 1000000);
     } else if (a == "--concurrency") {
@@ -585,14 +621,10 @@ int main(int argc, char** argv) {
     } else if (a == "--duration") {
       num(o.DurationSeconds, 1, 3600);
     } else if (a == "--metrics" && i + 1 < argc) {
-      const std::string v = argv[++i];
-      const auto colon = v.rfind(':');
-      if (colon == std::string::npos) {
-        std::fprintf(stderr, "rackmoor-load: --metrics wants HOST:PORT\n");
+      if (!rackmoor::load::ParseEndpoints(argv[++i], o.Metrics)) {
+        std::fprintf(stderr, "rackmoor-load: --metrics wants HOST:PORT[,HOST:PORT...]\n");
         return 2;
       }
-      o.MetricsHost = v.substr(0, colon);
-      o.MetricsPort = static_cast<unsigned short>(std::atoi(v.c_str() + colon + 1));
     } else {
       std::fprintf(stderr, "rackmoor-load: unknown option '%s'\n%s", a.c_str(), rackmoor::load::kUsage);
       return 2;

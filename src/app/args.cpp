@@ -141,8 +141,12 @@ void AddStandardOptions(ArgParser& parser, Options& o) {
                       }
                     return false;
                   });
-  parser.AddValue("--server", "HOST:PORT[,HOST:PORT...]", "game server address (several: one cluster, tried in turn)",
+  parser.AddValue("--server", "[tls://]HOST:PORT[,HOST:PORT...]",
+                  "game server address (several: one cluster, tried in turn); tls:// connects with TLS",
                   [&o](std::string_view v) {
+                    constexpr std::string_view tls = "tls://";
+                    o.ServerTls = v.rfind(tls, 0) == 0;
+                    if (o.ServerTls) v.remove_prefix(tls.size());
                     o.MoreServers.clear();
                     std::size_t at = v.find(',');
                     if (!ParseServer(v.substr(0, at), o.ServerHost, o.ServerPort)) return false;
@@ -154,6 +158,13 @@ void AddStandardOptions(ArgParser& parser, Options& o) {
                       if (!ParseServer(v.substr(0, at), h, port) || o.MoreServers.size() >= 32) return false;
                       o.MoreServers.emplace_back(std::move(h), port);
                     }
+                    return true;
+                  });
+  parser.AddValue("--server-cert", "FILE",
+                  "trust only this PEM certificate for the server (implies TLS; default: the system's store)",
+                  [&o](std::string_view v) {
+                    if (v.empty()) return false;
+                    o.ServerCert = std::string(v);
                     return true;
                   });
   parser.AddValue("--data", "DIR", "data folder (default: $RACKMOOR_DATA or the built-in one)",

@@ -46,6 +46,8 @@ struct Options {
   std::string Mode;        // "" or one of ModeNames(), lower case
   std::string ServerHost;  // "" when not given
   int ServerPort = 0;
+  bool ServerTls = false;  // --server tls://HOST:PORT (or --server-cert)
+  std::string ServerCert;  // --server-cert: the pinned certificate (PEM); "" when not given
   // --server A:1,B:2,...: the nodes of one cluster; the client moves to the next when it loses one.
   std::vector<std::pair<std::string, int>> MoreServers;
   std::string DataDir;     // --data, else $RACKMOOR_DATA, else the compiled-in data folder
@@ -57,7 +59,8 @@ struct Options {
 
 const std::vector<std::string>& ModeNames();  // single1 single2 arcade online tutorial training replay
 
-// Registers --headless, --screenshot FILE, --trace-ui, --mode NAME, --server HOST:PORT,
+// Registers --headless, --screenshot FILE, --trace-ui, --mode NAME, --server [tls://]HOST:PORT[,...],
+// --server-cert FILE,
 // --data DIR, --quit-after SECONDS, --providers desktop|simulated, --replay FILE, --level N.
 void AddStandardOptions(ArgParser& parser, Options& options);
 

@@ -24,10 +24,17 @@ std::string DefaultServerHost() {
 void ConfigureServer(const Options& options) {
   const std::string hostName = options.ServerHost.empty() ? DefaultServerHost() : options.ServerHost;
   const int port = options.ServerPort > 0 ? options.ServerPort : CCommon::SERVER_PORT;
+  const auto& settings = host::Settings();
+  const std::string cert = !options.ServerCert.empty() ? options.ServerCert : settings.GetString(KEY_SERVER_CERT);
+  // An address on the command line says itself whether it is TLS; the settings speak only without one.
+  const bool tls = !options.ServerCert.empty() ||
+                   (options.ServerHost.empty() ? settings.GetInt(KEY_SERVER_TLS) == 1 || !cert.empty() : options.ServerTls);
   CSocket::Instance().SetServer(hostName, port);
   CSocket::Instance().SetMoreServers(options.MoreServers);
-  host::LogDebug("Server " + hostName + ":" + std::to_string(port) +
-                 (options.MoreServers.empty() ? "" : " and " + std::to_string(options.MoreServers.size()) + " more"));
+  CSocket::Instance().SetTls(tls, tls ? cert : std::string());
+  host::LogDebug("Server " + std::string(tls ? "tls://" : "") + hostName + ":" + std::to_string(port) +
+                 (options.MoreServers.empty() ? "" : " and " + std::to_string(options.MoreServers.size()) + " more") +
+                 (cert.empty() ? "" : " (pinned certificate " + cert + ")"));
 }
 
 bool SignsIn(const Options& options) { return options.Screenshot.empty() && options.Mode.empty(); }

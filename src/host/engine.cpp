@@ -70,11 +70,13 @@ HeadlessBackend* Engine::Headless() { return dynamic_cast<HeadlessBackend*>(back
 void Engine::Register(Component& c) {
   c.serial_ = impl_->nextSerial++;
   impl_->comps.push_back(&c);
+  impl_->listsDirty = true;
 }
 
 void Engine::Unregister(Component& c) {
-  for (auto& p : impl_->comps)
-    if (p == &c) p = nullptr;
+  for (auto* list : {&impl_->comps, &impl_->unstarted, &impl_->fixedComps, &impl_->updateComps})
+    for (auto& p : *list)
+      if (p == &c) p = nullptr;
 }
 
 void Engine::PostToMainThread(std::function<void()> fn) {
@@ -195,6 +197,7 @@ void Engine::Impl::SortComponents() {
   if (sortedSerial == nextSerial && sortedOrderChanges == Component::OrderChanges()) return;
   sortedSerial = nextSerial;
   sortedOrderChanges = Component::OrderChanges();
+  listsDirty = true;
   auto less = [](Component* a, Component* b) {
     if (!a || !b) return a != nullptr && b == nullptr;
     if (a->ExecutionOrder() != b->ExecutionOrder()) return a->ExecutionOrder() < b->ExecutionOrder();
@@ -204,35 +207,66 @@ void Engine::Impl::SortComponents() {
     std::stable_sort(comps.begin(), comps.end(), less);
 }
 
+void Engine::Impl::RefreshLists() {
+  if (!listsDirty) return;
+  listsDirty = false;
+  unstarted.clear();
+  fixedComps.clear();
+  updateComps.clear();
+  for (Component* c : comps) {
+    if (!c) continue;
+    if (!c->started_) {
+      unstarted.push_back(c);
+      continue;
+    }
+    if (!c->noFixedUpdate_) fixedComps.push_back(c);
+    if (!c->noUpdate_) updateComps.push_back(c);
+  }
+}
+
 void Engine::Impl::RunStarts() {
   SortComponents();
-  for (std::size_t i = 0; i < comps.size(); ++i) {
-    Component* c = comps[i];
-    if (!c || c->started_ || !c->Enabled || !c->GetObject().ActiveInHierarchy()) continue;
+  RefreshLists();
+  // The unstarted components in order, then those that these Start hooks add (appended to comps),
+  // as one walk over all components would meet them.
+  const std::size_t registered = comps.size();
+  bool any = false;
+  auto start = [&any](Component* c) {
+    if (!c || c->started_ || !c->Enabled || !c->GetObject().ActiveInHierarchy()) return;
     c->started_ = true;
+    any = true;
     c->Start();
-  }
+  };
+  for (std::size_t i = 0; i < unstarted.size(); ++i) start(unstarted[i]);
+  for (std::size_t i = registered; i < comps.size(); ++i) start(comps[i]);
+  if (any) listsDirty = true;
 }
 
 void Engine::Impl::FixedStep(float step) {
   inFixed = true;
   RunStarts();  // sorts the components too
-  std::size_t n = comps.size();
-  for (std::size_t i = 0; i < n && i < comps.size(); ++i) {
-    Component* c = comps[i];
-    if (!c || c->noFixedUpdate_ || !c->started_ || !c->Enabled || !c->GetObject().ActiveInHierarchy()) continue;
+  RefreshLists();
+  // Components added by these hooks wait for the next step.
+  std::size_t n = fixedComps.size();
+  for (std::size_t i = 0; i < n && i < fixedComps.size(); ++i) {
+    Component* c = fixedComps[i];
+    if (!c || !c->started_ || !c->Enabled || !c->GetObject().ActiveInHierarchy()) continue;
     c->FixedUpdate(step);
+    // The base hook has just said it is one: the list drops it.
+    if (i < fixedComps.size() && fixedComps[i] == c && c->noFixedUpdate_) listsDirty = true;
   }
   inFixed = false;
 }
 
 void Engine::Impl::RunUpdates(float dt) {
   SortComponents();
-  std::size_t n = comps.size();
-  for (std::size_t i = 0; i < n && i < comps.size(); ++i) {
-    Component* c = comps[i];
-    if (!c || c->noUpdate_ || !c->started_ || !c->Enabled || !c->GetObject().ActiveInHierarchy()) continue;
+  RefreshLists();
+  std::size_t n = updateComps.size();
+  for (std::size_t i = 0; i < n && i < updateComps.size(); ++i) {
+    Component* c = updateComps[i];
+    if (!c || !c->started_ || !c->Enabled || !c->GetObject().ActiveInHierarchy()) continue;
     c->Update(dt);
+    if (i < updateComps.size() && updateComps[i] == c && c->noUpdate_) listsDirty = true;
   }
 }
 

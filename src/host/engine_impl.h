@@ -33,6 +33,12 @@ struct Engine::Impl {
   // What SortComponents last sorted: the serial counter and the order-change count then.
   std::uint64_t sortedSerial = 0;
   std::uint64_t sortedOrderChanges = 0;
+  // Subsets of comps in its order, so that a step or frame walks only what it may call: the
+  // components not started yet, and the started ones whose FixedUpdate or Update is not known to
+  // be the base one. Rebuilt from comps after a change (listsDirty); a removed one is nulled.
+  std::vector<Component*> unstarted, fixedComps, updateComps;
+  bool listsDirty = true;
+  void RefreshLists();
 
   // Scenes and templates.
   std::map<std::string, SceneDef, std::less<>> scenes;

@@ -22,7 +22,8 @@ Affine LocalMatrix(const Object& o) {
 }  // namespace
 
 Object::Object(Engine* engine, std::string name, Object* parent, Layer layer)
-    : engine_(engine), name_(std::move(name)), parent_(parent), layer_(layer) {}
+    : engine_(engine), name_(std::move(name)), parent_(parent), layer_(layer),
+      activeInHierarchy_(!parent || parent->activeInHierarchy_) {}
 
 Object::~Object() {
   // Components go first (their destructors may still look at the object), then the children.
@@ -91,6 +92,7 @@ void Object::SetParent(Object& parent) {
     for (auto& ch : o->children_) stack.push_back(ch.get());
   }
   parent.children_.push_back(std::move(self));
+  RefreshActiveInHierarchy();
   bool nowActive = ActiveInHierarchy();
   if (wasActive != nowActive) NotifyActive(nowActive);
 }
@@ -142,16 +144,21 @@ float Object::WorldAlpha() const {
   return a;
 }
 
-bool Object::ActiveInHierarchy() const {
-  for (const Object* o = this; o; o = o->parent_)
-    if (!o->active_ || o->destroyed_) return false;
-  return true;
+void Object::RefreshActiveInHierarchy() {
+  const bool now = active_ && !destroyed_ && (!parent_ || parent_->activeInHierarchy_);
+  // Each flag depends only on its own object's flags and its parent's: an unchanged flag leaves
+  // the subtree as it is.
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  for (auto& ch : children_) ch->RefreshActiveInHierarchy();
 }
 
 void Object::SetActive(bool active) {
   if (active_ == active || destroyed_) return;
   bool was = ActiveInHierarchy();
   active_ = active;
+  // The flags change now, before any hook runs: a hook sees the tree as it is.
+  RefreshActiveInHierarchy();
   bool now = ActiveInHierarchy();
   if (was != now) NotifyActive(now);
 }
@@ -177,6 +184,7 @@ void Object::Destroy() {
   if (destroyed_ || !parent_) return;  // roots belong to the engine
   bool was = ActiveInHierarchy();
   destroyed_ = true;
+  RefreshActiveInHierarchy();
   if (was) NotifyActive(false);
   if (engine_) engine_->Internal().anyDestroyed = true;
 }

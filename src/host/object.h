@@ -99,7 +99,9 @@ class Object {
 
   void SetActive(bool active);
   bool ActiveSelf() const { return active_; }
-  bool ActiveInHierarchy() const;
+  // Kept up to date by every change of an active flag, a parent or a destruction in the tree:
+  // the engine asks it of every component at every step.
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
 
   // Destroyed at the end of the frame; from now on it is inactive and not found by name.
   void Destroy();
@@ -159,6 +161,8 @@ class Object {
   Object(Engine* engine, std::string name, Object* parent, Layer layer);
   void Attach(std::unique_ptr<Component> c);
   void NotifyActive(bool nowActive);
+  // Recomputes the cached hierarchy flag of this object and its subtree from the flags above.
+  void RefreshActiveInHierarchy();
 
   Engine* engine_;
   std::string name_;
@@ -166,6 +170,7 @@ class Object {
   Layer layer_;
   bool active_ = true;
   bool destroyed_ = false;
+  bool activeInHierarchy_ = true;  // active_ and not destroyed_ here and in every ancestor
   std::vector<std::unique_ptr<Object>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   std::optional<Picture> picture_;

@@ -10,6 +10,10 @@
 // flag or touch the queue only under Mutex and only while their connection has not been closed, so a
 // completion of a closed connection changes nothing (no flag, no queue entry, nothing of a newer
 // connection). Each connection has its own receive buffer.
+// A TLS connection (SetTls) does its handshake and certificate check on the worker, before it counts
+// as connected; a failed check is a failed connect (never a fall-back to plain). Its TLS state is
+// used by the I/O thread (reads) and the main thread (Send), one at a time under the connection's own
+// lock, which guards nothing else.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -50,7 +54,13 @@ class CSocket {
   void SetMoreServers(std::vector<std::pair<std::string, int>> More);
   const std::string& ServerHost() const { return Host; }
   int ServerPort() const { return Port; }
-  // Time a connect attempt may take before it counts as failed.
+  // TLS for the next connect: the server's certificate is checked against PinnedCertFile (PEM; any
+  // certificate in it is trusted, chain or leaf) or, when that is empty, the system's store; the
+  // host name must match in both cases.
+  void SetTls(bool Enabled, std::string PinnedCertFile = {});
+  bool UsesTls() const { return Tls; }
+  const std::string& PinnedCertFile() const { return PinnedCert; }
+  // Time a connect attempt (and its TLS handshake) may take before it counts as failed.
   void SetConnectTimeoutMs(int Ms) { ConnectTimeoutMs = Ms; }
 
   // Stores the values and starts a connection worker. A connection that is still open is replaced.
@@ -94,6 +104,7 @@ class CSocket {
   void ReapWorkers();
   void WakeIo();
   void SendFirstRequest();
+  bool Handshake(const std::shared_ptr<Connection>& Conn, std::string& Failure, bool& CertRefused);  // worker
 
   std::string Host = "127.0.0.1";
   int Port = CCommon::SERVER_PORT;
@@ -101,6 +112,8 @@ class CSocket {
   std::size_t ServerIndex = 0;
   bool MoveOn = false;  // the last attempt could not connect (main thread)
   int ConnectTimeoutMs = 10000;
+  bool Tls = false;
+  std::string PinnedCert;
 
   std::mutex Mutex;                    // PacketList, Attempt, Current, PendingReads, Stopping, ReadPaused
   std::deque<CPacket> PacketList;
@@ -110,6 +123,7 @@ class CSocket {
   bool Stopping = false;
   bool ReadPaused = false;  // the I/O thread is not reading because the queue is full
   std::uint64_t NextSerial = 1;
+  std::string FailText;  // under Mutex: what the player is told about the last failed connect
 
   struct Worker {
     std::thread Thread;

@@ -77,13 +77,16 @@ struct RowInput {
   const double *xs, *ys, *ts;
   int n;
   std::uint64_t alive, moving;
+  const std::uint64_t* lists;  // when set, only the pairs these rows list are judged
+  double extra;                // added to every pair's bound (the list's skin)
 };
 using RowJudge = void (*)(const RowInput&, int c0, int c1, std::uint64_t* rows);
 
 inline std::uint64_t RowPartners(const RowInput& in, int c) {
   const std::uint64_t cBit = std::uint64_t{1} << c;
   if (!(in.alive & cBit) || c + 1 >= in.n) return 0;
-  return in.alive & ((in.moving & cBit) ? ~std::uint64_t{0} : in.moving) & (~std::uint64_t{0} << (c + 1));
+  const std::uint64_t w = in.alive & ((in.moving & cBit) ? ~std::uint64_t{0} : in.moving) & (~std::uint64_t{0} << (c + 1));
+  return in.lists ? w & in.lists[c] : w;
 }
 
 inline bool AtLeastThree(std::uint64_t w) {
@@ -94,7 +97,7 @@ inline bool AtLeastThree(std::uint64_t w) {
 // A row with a partner or two (a resting ball late in a shot) is judged pair by pair.
 inline std::uint64_t JudgeFew(const RowInput& in, int c, std::uint64_t wanted) {
   std::uint64_t near = 0;
-  const double xc = in.xs[c], yc = in.ys[c], rc = 1.0 + in.ts[c] + kReach;
+  const double xc = in.xs[c], yc = in.ys[c], rc = 1.0 + in.extra + in.ts[c] + kReach;
   while (wanted) {
     const int j = PopLowest(wanted);
     const double dx = in.xs[j] - xc, dy = in.ys[j] - yc, r = rc + in.ts[j];
@@ -110,10 +113,11 @@ void JudgeSse2(const RowInput& in, int c0, int c1, std::uint64_t* rows) {
     if (!AtLeastThree(wanted)) {
       near = JudgeFew(in, c, wanted);
     } else {
-      const double xc = in.xs[c], yc = in.ys[c], rc = 1.0 + in.ts[c] + kReach;
+      const double xc = in.xs[c], yc = in.ys[c], rc = 1.0 + in.extra + in.ts[c] + kReach;
       const __m128d vx = _mm_set1_pd(xc), vy = _mm_set1_pd(yc), vr = _mm_set1_pd(rc);
       int j = (c + 1) & ~1;
       for (; j + 1 < in.n; j += 2) {
+        if (!((wanted >> j) & 3)) continue;
         const __m128d dx = _mm_sub_pd(_mm_load_pd(in.xs + j), vx);
         const __m128d dy = _mm_sub_pd(_mm_load_pd(in.ys + j), vy);
         const __m128d r = _mm_add_pd(vr, _mm_load_pd(in.ts + j));
@@ -137,9 +141,10 @@ __attribute__((target("avx2"))) void JudgeAvx2(const RowInput& in, int c0, int c
       near = JudgeFew(in, c, wanted);
     } else {
       const __m256d vx = _mm256_set1_pd(in.xs[c]), vy = _mm256_set1_pd(in.ys[c]);
-      const __m256d vr = _mm256_set1_pd(1.0 + in.ts[c] + kReach);
+      const __m256d vr = _mm256_set1_pd(1.0 + in.extra + in.ts[c] + kReach);
       // Whole groups of four: the slots past the last ball are masked off by `wanted`.
       for (int j = (c + 1) & ~3; j < in.n; j += 4) {
+        if (!((wanted >> j) & 15)) continue;
         const __m256d dx = _mm256_sub_pd(_mm256_load_pd(in.xs + j), vx);
         const __m256d dy = _mm256_sub_pd(_mm256_load_pd(in.ys + j), vy);
         const __m256d r = _mm256_add_pd(vr, _mm256_load_pd(in.ts + j));
@@ -167,22 +172,83 @@ bool BallBroadPhase::Near(int i, int j) const {
   return !(dx * dx + dy * dy > r * r);
 }
 
-void BallBroadPhase::JudgeRow(int c) { Judge()({x_, y_, travel_, n_, alive_, moving_}, c, c + 1, rows_); }
+void BallBroadPhase::JudgeRow(int c) { Judge()({x_, y_, travel_, n_, alive_, moving_, nullptr, 0.0}, c, c + 1, rows_); }
+
+namespace {
+alignas(32) constexpr double kNoTravel[BallBroadPhase::kMaxBalls] = {};
+}  // namespace
+
+void BallBroadPhase::BuildList(double maxTravel) {
+  // A skin of a few steps' travel: rebuilt every few steps while balls roll fast, rarely late in
+  // a shot; at least two units so that slow balls keep it for many steps, at most four so that a
+  // ball that jumps (a placement, a stale prediction) does not list the whole table.
+  skin_ = std::min(4.0, std::max(2.0, 4.0 * maxTravel));
+  listN_ = n_;
+  for (int i = 0; i < n_; ++i) {
+    anchorX_[i] = x_[i];
+    anchorY_[i] = y_[i];
+  }
+  // Every pair, in play or not: the list is geometry only.
+  const std::uint64_t all = n_ >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n_) - 1;
+  Judge()({anchorX_, anchorY_, kNoTravel, n_, all, all, nullptr, skin_}, 0, n_, list_);
+  listRows_ = 0;
+  for (int c = 0; c < n_; ++c) listRows_ |= static_cast<std::uint64_t>(list_[c] != 0) << c;
+}
 
 void BallBroadPhase::Load(const std::vector<CBall>& balls) {
   n_ = static_cast<int>(std::min<std::size_t>(balls.size(), kMaxBalls));
   std::uint64_t alive = 0, moving = 0;
+  // The two largest sums of move since the anchors and travel over the balls in play; `sane`
+  // turns false on a NaN or a huge value.
+  double m1 = 0, m2 = 0;
+  bool sane = true;
   for (int i = 0; i < n_; ++i) {
     const CBall& b = balls[static_cast<std::size_t>(i)];
-    x_[i] = b.Position.x;
-    y_[i] = b.Position.y;
-    travel_[i] = Travel(b);
-    alive |= static_cast<std::uint64_t>(b.IsAlive()) << i;
+    const double x = b.Position.x, y = b.Position.y, t = Travel(b);
+    x_[i] = x;
+    y_[i] = y;
+    travel_[i] = t;
+    const bool inPlay = b.IsAlive();
+    alive |= static_cast<std::uint64_t>(inPlay) << i;
     moving |= static_cast<std::uint64_t>(b.IsMoving()) << i;
+    const double m = inPlay ? std::fabs(x - anchorX_[i]) + std::fabs(y - anchorY_[i]) + t : 0.0;
+    sane &= m < 1e12;
+    const double lo = std::min(m, m1);
+    m1 = std::max(m, m1);
+    m2 = std::max(m2, lo);
   }
   alive_ = alive;
   moving_ = moving;
-  Judge()({x_, y_, travel_, n_, alive_, moving_}, 0, n_, rows_);
+  // Unlisted pairs are farther than 1 + skin at the anchors; kReach covers the rounding of the
+  // sums (far above it) and of the list's own bound.
+  if (sane && !(listN_ == n_ && m1 + m2 < skin_ - kReach)) {
+    double t1 = 0, t2 = 0;
+    for (int i = 0; i < n_; ++i) {
+      if (!((alive >> i) & 1)) continue;
+      const double lo = std::min(travel_[i], t1);
+      t1 = std::max(travel_[i], t1);
+      t2 = std::max(t2, lo);
+    }
+    BuildList(t1);
+    sane = t1 + t2 < skin_ - kReach;
+  }
+  if (!sane) {
+    Judge()({x_, y_, travel_, n_, alive_, moving_, nullptr, 0.0}, 0, n_, rows_);
+    return;
+  }
+  // Only listed pairs: most rows have none or one or two.
+  const RowInput in{x_, y_, travel_, n_, alive_, moving_, list_, 0.0};
+  std::fill(rows_, rows_ + n_, std::uint64_t{0});
+  for (std::uint64_t r = listRows_ & alive; r;) {
+    const int c = PopLowest(r);
+    const std::uint64_t wanted = list_[c] & alive & (((moving >> c) & 1) ? ~std::uint64_t{0} : moving);
+    if (!wanted) continue;
+    if (!AtLeastThree(wanted)) {
+      rows_[c] = JudgeFew(in, c, wanted);
+    } else {
+      Judge()(in, c, c + 1, rows_);
+    }
+  }
 }
 
 void BallBroadPhase::Update(const CBall& b) {

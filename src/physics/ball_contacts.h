@@ -34,6 +34,12 @@ void ExchangeNormalParts(CBall& B, CBall& B2, const CVector3& N12, const CVector
 // play take part, and only pairs with a moving ball. Load judges every such pair at once; the pass
 // keeps the judgement current: after a contact changes a ball it calls Update (that ball's pairs
 // are judged again), after a call out that may change anything, Load.
+//
+// Load does not look at every pair every step. It keeps a list of the pairs that were within
+// 1 + skin of each other at the list's anchor positions; a pair off the list is still farther than
+// 1 + travel1 + travel2 as long as the two balls' moves since then (L1, from the anchors) plus their
+// travel this step stay under the skin: the triangle inequality, whatever moved the balls. Only
+// listed pairs are judged; the list is rebuilt when the two largest of those sums reach the skin.
 class BallBroadPhase {
  public:
   static constexpr int kMaxBalls = 64;
@@ -53,12 +59,21 @@ class BallBroadPhase {
   }
   void JudgeRow(int c);
   bool Near(int i, int j) const;
+  // The pair list at the current positions, with a skin for the largest travel `maxTravel`.
+  void BuildList(double maxTravel);
   int n_ = 0;
   std::uint64_t alive_ = 0, moving_ = 0;
   std::uint64_t rows_[kMaxBalls] = {};  // bit j of row c (j > c): the pair may touch
   alignas(32) double x_[kMaxBalls] = {};
   alignas(32) double y_[kMaxBalls] = {};
   alignas(32) double travel_[kMaxBalls] = {};
+  // The pair list: bit j of list_[c] (j > c) when the pair was within 1 + skin_ at the anchors.
+  int listN_ = 0;  // ball count the list was built for; 0: no list
+  double skin_ = 0;
+  std::uint64_t list_[kMaxBalls] = {};
+  std::uint64_t listRows_ = 0;  // bit c: list_[c] is not empty
+  alignas(32) double anchorX_[kMaxBalls] = {};
+  alignas(32) double anchorY_[kMaxBalls] = {};
 };
 
 }  // namespace physics

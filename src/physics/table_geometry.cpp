@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "physics/common_geometry.h"
 #include "physics/geometry_checks.h"
@@ -80,12 +82,12 @@ void TableGeometry::Build(const std::array<CVector3, kEdgeCount>& PointList, con
   }
   cells.assign(1, Cell{});
   grid.assign(full.size(), 0);
+  std::map<std::tuple<std::uint64_t, std::uint64_t, std::uint32_t>, std::uint16_t> index{{{0, 0, 0}, 0}};
   for (std::size_t i = 0; i < full.size(); ++i) {
     const Cell& c = full[i];
-    std::size_t k = 0;
-    while (k < cells.size() && !(cells[k].segments == c.segments && cells[k].vertices == c.vertices && cells[k].holes == c.holes)) ++k;
-    if (k == cells.size()) cells.push_back(c);
-    grid[i] = static_cast<std::uint16_t>(k);
+    const auto [it, added] = index.try_emplace({c.segments, c.vertices, c.holes}, static_cast<std::uint16_t>(cells.size()));
+    if (added) cells.push_back(c);
+    grid[i] = it->second;
   }
 }
 

@@ -50,9 +50,11 @@ struct Cell {
 };
 
 struct TableGeometry {
-  static constexpr double kGridX0 = -20.0, kGridY0 = -14.0, kGridCell = 1.0;
-  static constexpr int kGridW = 40, kGridH = 26;
-  static constexpr double kGridTravel = 1.0;
+  // Half-unit cells for the travel of a full-power stroke (0.5 a step, a little more in single
+  // precision): a ball rolling more than a ball's width from every cushion tests none.
+  static constexpr double kGridX0 = -20.0, kGridY0 = -14.0, kGridCell = 0.5;
+  static constexpr int kGridW = 80, kGridH = 52;
+  static constexpr double kGridTravel = 0.55;
 
   std::array<Segment, kEdgeCount - 1> segments{};
   std::array<Vertex, kEdgeCount> vertices{};

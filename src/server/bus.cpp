@@ -56,6 +56,10 @@ class NatsBus final : public Bus {
     if (s == NATS_OK) s = natsOptions_SetReconnectBufSize(opts, 8 * 1024 * 1024);
     if (s == NATS_OK) s = natsOptions_SetPingInterval(opts, 2000);
     if (s == NATS_OK) s = natsOptions_SetMaxPingsOut(opts, 2);
+    // One delivery thread for both subscriptions, so what a node sends to all and what it sends to
+    // this node alone arrive in the order it sent them (a seat's join after the sign-in it needs).
+    if (s == NATS_OK) s = nats_SetMessageDeliveryPoolSize(1);
+    if (s == NATS_OK) s = natsOptions_UseGlobalMessageDelivery(opts, true);
     if (s == NATS_OK) s = natsOptions_SetDisconnectedCB(opts, &NatsBus::OnDisconnected, this);
     if (s == NATS_OK) s = natsOptions_SetReconnectedCB(opts, &NatsBus::OnReconnected, this);
     if (s == NATS_OK) s = natsOptions_SetErrorHandler(opts, &NatsBus::OnError, this);

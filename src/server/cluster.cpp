@@ -446,6 +446,7 @@ ClusterCounters Cluster::Counters() const {
   std::lock_guard lock(M);
   c.Peers = static_cast<int>(PeerNodes.size());
   c.RemotePlayers = static_cast<int>(Where.size());
+  for (const auto& [n, p] : PeerNodes) c.RemoteOpenTables += static_cast<int>(p.Tables.size());
   return c;
 }
 
@@ -456,6 +457,7 @@ std::string Cluster::MetricsText() const {
   line("linked", c.Linked ? 1 : 0);
   line("peers", c.Peers);
   line("remote_players", c.RemotePlayers);
+  line("remote_open_tables", c.RemoteOpenTables);
   line("received", static_cast<double>(c.Received));
   line("published", static_cast<double>(c.Published));
   line("publish_failed", static_cast<double>(c.PublishFailed));

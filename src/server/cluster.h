@@ -53,6 +53,7 @@ struct ClusterCounters {
   long Overflowed = 0;
   int Peers = 0;
   int RemotePlayers = 0;
+  int RemoteOpenTables = 0;
   bool Linked = false;
 };
 

@@ -15,7 +15,13 @@ using namespace rackmoor::server;
 
 constexpr const char* kUsage =
     "usage: rackmoor-server [options]\n"
-    "  --listen HOST:PORT   address for players (default 127.0.0.1:2025; port 0 picks a free one)\n"
+    "  --listen HOST:PORT   address for players (default 127.0.0.1:2025; port 0 picks a free one;\n"
+    "                       off: no plain listener, TLS only)\n"
+    "  --tls-listen HOST:PORT  also listen with TLS there (needs --tls-cert and --tls-key)\n"
+    "  --tls-cert FILE      PEM certificate chain for the TLS listener (server certificate first)\n"
+    "  --tls-key FILE       PEM private key for it, without a passphrase; refused when other users\n"
+    "                       can read it (chmod 600)\n"
+    "  --tls-handshake-time SECONDS  a TLS peer must finish its handshake in this time (default 10)\n"
     "  --db URL             store (default sqlite:$XDG_DATA_HOME/rackmoor-server/rackmoor.db)\n"
     "  --config FILE        game data: channels, shop, quests, gold, limits (JSON; default built in)\n"
     "  --metrics HOST:PORT  Prometheus text on http://HOST:PORT/metrics (default off)\n"
@@ -76,10 +82,31 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--listen") {
       value(v);
-      if (!SplitHostPort(v, opt.ListenHost, opt.ListenPort)) {
+      if (v == "off") {
+        opt.ListenPort = -1;
+      } else if (!SplitHostPort(v, opt.ListenHost, opt.ListenPort)) {
         std::fprintf(stderr, "rackmoor-server: --listen wants HOST:PORT, got '%s'\n", v.c_str());
         return 2;
       }
+    } else if (a == "--tls-listen") {
+      value(v);
+      if (!SplitHostPort(v, opt.Tls.ListenHost, opt.Tls.ListenPort)) {
+        std::fprintf(stderr, "rackmoor-server: --tls-listen wants HOST:PORT, got '%s'\n", v.c_str());
+        return 2;
+      }
+    } else if (a == "--tls-cert") {
+      value(opt.Tls.CertFile);
+    } else if (a == "--tls-key") {
+      value(opt.Tls.KeyFile);
+    } else if (a == "--tls-handshake-time") {
+      value(v);
+      char* end = nullptr;
+      const double d = std::strtod(v.c_str(), &end);
+      if (end == v.c_str() || *end != '\0' || !(d >= 0.1) || d > 600) {
+        std::fprintf(stderr, "rackmoor-server: --tls-handshake-time wants a number from 0.1 to 600\n");
+        return 2;
+      }
+      opt.Tls.HandshakeSeconds = d;
     } else if (a == "--metrics") {
       value(v);
       if (!SplitHostPort(v, opt.MetricsHost, opt.MetricsPort)) {
@@ -148,6 +175,18 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (opt.Tls.ListenPort >= 0 && (opt.Tls.CertFile.empty() || opt.Tls.KeyFile.empty())) {
+    std::fprintf(stderr, "rackmoor-server: --tls-listen needs --tls-cert FILE and --tls-key FILE\n");
+    return 2;
+  }
+  if (opt.Tls.ListenPort < 0 && (!opt.Tls.CertFile.empty() || !opt.Tls.KeyFile.empty())) {
+    std::fprintf(stderr, "rackmoor-server: --tls-cert and --tls-key need --tls-listen HOST:PORT\n");
+    return 2;
+  }
+  if (opt.ListenPort < 0 && opt.Tls.ListenPort < 0) {
+    std::fprintf(stderr, "rackmoor-server: --listen off needs --tls-listen HOST:PORT\n");
+    return 2;
+  }
   if (opt.BusUrl.empty() != opt.Cluster.Node.empty()) {
     std::fprintf(stderr, "rackmoor-server: --bus and --node go together\n");
     return 2;
@@ -170,7 +209,9 @@ int main(int argc, char** argv) {
     server.Start();
     server.HandleSignals();
     // One line on stdout for scripts and tests that start the server on port 0.
-    std::printf("rackmoor-server listening on %s:%d\n", opt.ListenHost.c_str(), server.Port());
+    if (server.Port() >= 0) std::printf("rackmoor-server listening on %s:%d\n", opt.ListenHost.c_str(), server.Port());
+    if (server.TlsPort() >= 0)
+      std::printf("rackmoor-server listening with TLS on %s:%d\n", opt.Tls.ListenHost.c_str(), server.TlsPort());
     if (server.Nodes()) std::printf("rackmoor-server node %s on the bus\n", opt.Cluster.Node.c_str());
     if (server.MetricsPort() >= 0) std::printf("rackmoor-server metrics on %s:%d\n", opt.MetricsHost.c_str(), server.MetricsPort());
     std::fflush(stdout);

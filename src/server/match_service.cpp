@@ -41,6 +41,7 @@ class MatchService::Host final : public referee::IMatchHost {
       else Svc.RelayMs[Svc.RelayNext++ % kSamples] = ms;
       Svc.StrikeIn = {};
     }
+    if (Svc.SendRemote(ClientId, Packet)) return;
     auto it = Svc.Clients.find(ClientId);
     if (it == Svc.Clients.end()) return;
     if (auto s = it->second.lock()) s->Deliver(Packet);
@@ -123,7 +124,10 @@ double MatchService::Now() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - Epoch).count();
 }
 
-void MatchService::Start() { ArmTick(); }
+void MatchService::Start() {
+  if (Core.Nodes) Core.Nodes->SetTables(this);
+  ArmTick();
+}
 
 void MatchService::Stop() {
   std::lock_guard lock(M);
@@ -194,8 +198,12 @@ double MatchService::StakeFor(double Gold) const {
 }
 
 referee::CPlayerInfo MatchService::PlayerOf(const Session& S, const AccountRecord& A) const {
+  return PlayerOf(S.ClientId(), A);
+}
+
+referee::CPlayerInfo MatchService::PlayerOf(int ClientId, const AccountRecord& A) const {
   referee::CPlayerInfo p;
-  p.ClientId = S.ClientId();
+  p.ClientId = ClientId;
   p.AccountId = A.Id;
   p.UserName = A.UserName;
   p.RealName = A.RealName;
@@ -229,7 +237,7 @@ void MatchService::JoinTable(Session& S, int TableId) {
       });
 }
 
-void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int TableId) {
+void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int TableId, bool MayJoinElsewhere) {
   std::lock_guard lock(M);
   if (Stopped) return;
   if (auto c = Claiming.find(A.Id); c != Claiming.end()) {
@@ -239,6 +247,11 @@ void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int 
   const double now = Now();
   const int cid = S->ClientId();
   Clients[cid] = S;
+  // Seated at another node's table, or waiting for its answer: that node decides.
+  if (SeatedElsewhere.count(cid) || PendingJoins.count(cid)) {
+    if (SeatedElsewhere.count(cid)) JoinElsewhere(S, A, -1);
+    return;
+  }
   // Already seated (a second request, or a player coming back whose screen missed the hand-over
   // at sign-in): the seat, and a running game, are handed over again.
   for (auto& [tid, t] : Tables)
@@ -277,6 +290,8 @@ void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int 
         break;
       }
   }
+  // No one waits here: a player waiting at another node's table is the opponent.
+  if (chosen == 0 && TableId == 0 && MayJoinElsewhere && JoinElsewhere(S, A, stake)) return;
   if (chosen == 0) {
     chosen = NextTable++;
     Table t;
@@ -317,12 +332,16 @@ void MatchService::Message(Session& S, CPacket& Packet) {
 void MatchService::MessageLocked(Session& S, CPacket& Packet) {
   const auto entered = std::chrono::steady_clock::now();
   std::lock_guard lock(M);
+  if (RelayIfSeatedElsewhere(S, Packet)) return;
   StrikeIn = Packet.Id == wire::pool::MT_BIA_PUSH ? entered : std::chrono::steady_clock::time_point{};
-  const int cid = S.ClientId();
+  AtTable(S.ClientId(), Packet, [&S](const std::string& Why) { S.Fault(ErrorKind::BadField, Why); });
+}
+
+void MatchService::AtTable(int cid, CPacket& Packet, const std::function<void(const std::string&)>& Fault) {
   auto at = TableOfClient.find(cid);
   auto table = at == TableOfClient.end() ? Tables.end() : Tables.find(at->second);
   if (table == Tables.end()) {
-    S.Fault(ErrorKind::BadField, "match message " + std::to_string(Packet.Id) + " from a client at no table");
+    Fault("match message " + std::to_string(Packet.Id) + " from a client at no table");
     ++Retired.Refused;
     return;
   }
@@ -332,6 +351,7 @@ void MatchService::MessageLocked(Session& S, CPacket& Packet) {
     if (Packet.Id == wire::MT_QUIT_GAME) {
       match.StopWatching(cid);
       TableOfClient.erase(cid);
+      LeftTable(cid);
       return;
     }
     match.OnMessage(cid, Packet, Now());
@@ -339,7 +359,10 @@ void MatchService::MessageLocked(Session& S, CPacket& Packet) {
   }
   match.OnMessage(cid, Packet, Now());
   StrikeIn = {};
-  if (!match.HasClient(cid)) TableOfClient.erase(cid);
+  if (!match.HasClient(cid)) {
+    TableOfClient.erase(cid);
+    LeftTable(cid);
+  }
 }
 
 void MatchService::SignedIn(Session& S) {
@@ -353,6 +376,8 @@ void MatchService::SignedIn(Session& S) {
 
 bool MatchService::RejoinLocal(Session& S, const std::string& GameKey) {
   const AccountId account = S.AccountOf();
+  // Back on the node that holds the table: the seat is no longer relayed.
+  std::erase_if(RemoteClients, [account](const auto& e) { return e.second.Account == account; });
   for (auto& [tid, t] : Tables) {
     if (!t.Match->HasAccount(account) || (!GameKey.empty() && t.Match->GameKey() != GameKey)) continue;
     Clients[S.ClientId()] = S.shared_from_this();
@@ -439,6 +464,7 @@ void MatchService::Adopt(Session& S, const MatchRecord& Game, const std::string&
 
 void MatchService::Closed(Session& S) {
   std::lock_guard lock(M);
+  RelayClosed(S);
   const int cid = S.ClientId();
   auto at = TableOfClient.find(cid);
   if (at != TableOfClient.end()) {
@@ -531,6 +557,10 @@ void MatchService::Tick() {
   std::vector<int> empty;
   for (auto& [tid, t] : Tables) {
     referee::CMatch& m = *t.Match;
+    if (t.DropWhenReplayed) {
+      if (!m.Simulating()) empty.push_back(tid);
+      continue;
+    }
     m.Tick(now);
     if (t.HouseStrikeAt >= 0 && now >= t.HouseStrikeAt) {
       t.HouseStrikeAt = -1;
@@ -551,19 +581,30 @@ void MatchService::Tick() {
     if ((m.PlayerCount() == 0 || onlyHouse) && m.Stage() != referee::CMatch::EStage::Committing) empty.push_back(tid);
   }
   for (int tid : empty) Drop(tid);
+  if (Core.Nodes) {
+    AdvertiseOpenTables();
+    ExpirePendingJoins(now);
+  }
 }
 
 void MatchService::Drop(int TableId) {
   auto it = Tables.find(TableId);
   if (it == Tables.end()) return;
-  if (it->second.Match->Simulating()) return;  // its strike's re-play still runs: the next tick drops it
+  if (it->second.Match->Simulating()) {
+    it->second.DropWhenReplayed = true;  // its strike's re-play still runs on another thread
+    return;
+  }
   const referee::CMatchStats& s = it->second.Match->Stats();
   Retired.Shots += s.Shots;
   Retired.Desyncs += s.Desyncs;
   Retired.Refused += s.Refused;
   Retired.Games += s.Games;
   Retired.RefereeSeconds += s.RefereeSeconds;
-  std::erase_if(TableOfClient, [TableId](const auto& e) { return e.second == TableId; });
+  std::erase_if(TableOfClient, [this, TableId](const auto& e) {
+    if (e.second != TableId) return false;
+    LeftTable(e.first);
+    return true;
+  });
   Tables.erase(it);
 }
 

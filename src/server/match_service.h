@@ -16,6 +16,7 @@
 
 #include "physics/table_layout.h"
 #include "referee/match.h"
+#include "server/cluster.h"
 #include "server/services.h"
 #include "wire/packet.h"
 
@@ -52,7 +53,7 @@ struct MatchTotals {
   long Lost = 0;       // games another server took over from this one
 };
 
-class MatchService final : public TableDirectory {
+class MatchService final : public TableDirectory, public IClusterTables {
  public:
   // Throws std::runtime_error when the table layout cannot be read.
   MatchService(asio::io_context& Io, Services& Core, MatchOptions Options);
@@ -73,6 +74,11 @@ class MatchService final : public TableDirectory {
   // The totals as metrics lines (Prometheus text).
   std::string MetricsText();
 
+  // IClusterTables (match_relay.cpp): a seat whose player is connected to another node.
+  void OnBusMessage(const bus::Message& M) override;
+  void OnRemoteSignIn(const std::string& Node, AccountId Account, int ClientId) override;
+  void OnNodeLost(const std::string& Node) override;
+
   // TableDirectory
   std::vector<TableSummary> OpenTables(int ChannelId) const override;
   std::vector<TableSummary> FeaturedTables() const override;
@@ -86,17 +92,34 @@ class MatchService final : public TableDirectory {
     double HouseStrikeAt = -1;  // the house player's strike is due then
     std::int64_t Epoch = 1;     // this server's hold on the running game (raised by a takeover)
     std::int64_t Seq = 0;       // checkpoints written
+    bool DropWhenReplayed = false;  // dropped while its strike was re-played: the next tick drops it
   };
 
   double Now() const;
   double StakeFor(double Gold) const;
-  void Seat(std::shared_ptr<Session> S, const AccountRecord& A, int TableId);
+  void Seat(std::shared_ptr<Session> S, const AccountRecord& A, int TableId, bool MayJoinElsewhere = true);
   referee::CPlayerInfo PlayerOf(const Session& S, const AccountRecord& A) const;
+  referee::CPlayerInfo PlayerOf(int ClientId, const AccountRecord& A) const;
   void Tick();
   void ArmTick();
   void Drop(int TableId);
   // Message under the lock; strikes it queued are re-played by Message once the lock is let go.
   void MessageLocked(Session& S, wire::CPacket& Packet);
+  // One message of a seated client at its table (the lock is held). Fault reports a refusal.
+  void AtTable(int ClientId, wire::CPacket& Packet, const std::function<void(const std::string&)>& Fault);
+
+  // ---- Cluster (match_relay.cpp; the lock is held unless said otherwise) ----
+  // The owning node's side: frames for a client connected elsewhere go over the bus.
+  bool SendRemote(int ClientId, const wire::CPacket& Packet);
+  // The relaying node's side: a client seated at another node's table has its frames forwarded.
+  bool RelayIfSeatedElsewhere(Session& S, wire::CPacket& Packet);
+  // Asks another node's open table at Stake to seat the player; false when there is none.
+  bool JoinElsewhere(const std::shared_ptr<Session>& S, const AccountRecord& A, double Stake);
+  void RelayClosed(Session& S);
+  void AdvertiseOpenTables();
+  void ExpirePendingJoins(double Now);
+  void LeftTable(int ClientId);
+  void SeatRemote(const bus::Message& M, const AccountRecord& A);  // the lock is not held
   void Commit(const referee::CMatchResult& Result, std::function<void(bool, double, double)> Done);
   void SaveCheckpoint(int TableId);
   // The game went to another server: the table goes, unless it moved on to another game meanwhile.
@@ -140,6 +163,22 @@ class MatchService final : public TableDirectory {
   std::chrono::steady_clock::time_point StrikeIn{};
   std::vector<float> RelayMs;
   std::size_t RelayNext = 0;
+
+  // Seats here whose player is connected to another node: client id -> that node and account.
+  struct RemoteSeat {
+    std::string Node;
+    AccountId Account = 0;
+  };
+  std::unordered_map<int, RemoteSeat> RemoteClients;
+  // Players connected here who sit at another node's table: client id -> that node.
+  std::unordered_map<int, std::string> SeatedElsewhere;
+  // Players waiting for another node's answer to a join (else they are seated here).
+  struct PendingJoin {
+    std::string Node;
+    AccountRecord Account;
+    double Deadline = 0;
+  };
+  std::unordered_map<int, PendingJoin> PendingJoins;
 };
 
 }  // namespace rackmoor::server

@@ -16,6 +16,7 @@ const char* ErrorKindName(ErrorKind Kind) {
     case ErrorKind::LoginFailed: return "login_failed";
     case ErrorKind::StoreFailed: return "store_failed";
     case ErrorKind::HandlerFailed: return "handler_failed";
+    case ErrorKind::TlsHandshake: return "tls_handshake";
     case ErrorKind::Count: break;
   }
   return "other";

@@ -21,6 +21,7 @@ enum class ErrorKind {
   LoginFailed,
   StoreFailed,
   HandlerFailed,
+  TlsHandshake,    // a TLS peer whose handshake failed or did not end in time: disconnected
   Count
 };
 

@@ -46,6 +46,7 @@ Server::Server(ServerOptions Options)
     : Opt(std::move(Options)),
       Work(asio::make_work_guard(Loop)),
       Acceptor(Loop),
+      TlsAcceptor(Loop),
       MetricsAcceptor(Loop),
       Signals(Loop) {
   if (!InitCrypto()) throw std::runtime_error("libsodium cannot start (no random source)");
@@ -99,20 +100,25 @@ void Server::Start() {
     a.listen(asio::socket_base::max_listen_connections);
     return static_cast<int>(a.local_endpoint().port());
   };
+  if (Opt.Tls.ListenPort >= 0) TlsContext = MakeServerTlsContext(Opt.Tls);  // throws with the reason
+  if (Opt.ListenPort < 0 && !TlsContext) throw std::runtime_error("no address to listen on");
   try {
-    BoundPort = listen(Acceptor, Opt.ListenHost, Opt.ListenPort);
+    if (Opt.ListenPort >= 0) BoundPort = listen(Acceptor, Opt.ListenHost, Opt.ListenPort);
+    if (TlsContext) BoundTlsPort = listen(TlsAcceptor, Opt.Tls.ListenHost, Opt.Tls.ListenPort);
     if (Opt.MetricsPort >= 0) BoundMetricsPort = listen(MetricsAcceptor, Opt.MetricsHost, Opt.MetricsPort);
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("cannot listen: ") + e.what());
   }
-  Accept();
+  if (BoundPort >= 0) Accept(Acceptor, nullptr);
+  if (BoundTlsPort >= 0) Accept(TlsAcceptor, TlsContext.get());
   if (BoundMetricsPort >= 0) AcceptMetrics();
   Matches->Start();
   if (Peers) Peers->Start();
   const int n = std::max(1, Opt.Config.Net.Threads);
   for (int i = 0; i < n; ++i) Threads.emplace_back([this] { Loop.run(); });
-  LogInfo("listening on " + Opt.ListenHost + ":" + std::to_string(BoundPort) + " with " + std::to_string(n) +
-          (n == 1 ? " thread" : " threads"));
+  const std::string threads = " with " + std::to_string(n) + (n == 1 ? " thread" : " threads");
+  if (BoundPort >= 0) LogInfo("listening on " + Opt.ListenHost + ":" + std::to_string(BoundPort) + threads);
+  if (BoundTlsPort >= 0) LogInfo("listening with TLS on " + Opt.Tls.ListenHost + ":" + std::to_string(BoundTlsPort) + threads);
 }
 
 void Server::HandleSignals() {
@@ -125,13 +131,13 @@ void Server::HandleSignals() {
   });
 }
 
-void Server::Accept() {
-  Acceptor.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
+void Server::Accept(asio::ip::tcp::acceptor& From, asio::ssl::context* Tls) {
+  From.async_accept([this, &From, Tls](const asio::error_code& ec, asio::ip::tcp::socket socket) {
     if (ec) {
       if (ec == asio::error::operation_aborted || Stopping) return;
       // Out of descriptors and the like: keep accepting, the next try may succeed.
       LogWarn("accept: " + ec.message());
-      Accept();
+      Accept(From, Tls);
       return;
     }
     if (Stopping) return;
@@ -141,7 +147,9 @@ void Server::Accept() {
       asio::error_code ignored;
       socket.close(ignored);
     } else {
-      auto s = std::make_shared<Session>(std::move(socket), *Svc, Handlers, Opt.Config.Net);
+      const auto handshake = std::chrono::milliseconds(static_cast<std::int64_t>(Opt.Tls.HandshakeSeconds * 1000));
+      auto s = Tls ? std::make_shared<Session>(std::move(socket), *Tls, handshake, *Svc, Handlers, Opt.Config.Net)
+                   : std::make_shared<Session>(std::move(socket), *Svc, Handlers, Opt.Config.Net);
       {
         std::lock_guard lock(M);
         if (Sessions.size() > 1024 && Sessions.size() > 2 * static_cast<std::size_t>(Stats.OpenConnections())) {
@@ -151,7 +159,7 @@ void Server::Accept() {
       }
       s->Start();
     }
-    Accept();
+    Accept(From, Tls);
   });
 }
 
@@ -180,6 +188,7 @@ void Server::DrainAndStop() {
   asio::post(Loop, [this] {
     asio::error_code ignored;
     Acceptor.close(ignored);
+    TlsAcceptor.close(ignored);
     MetricsAcceptor.close(ignored);
     Signals.cancel(ignored);
   });

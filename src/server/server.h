@@ -18,6 +18,7 @@
 #include "server/metrics.h"
 #include "server/services.h"
 #include "server/store.h"
+#include "server/tls.h"
 
 namespace rackmoor::server {
 
@@ -25,7 +26,8 @@ class Session;
 
 struct ServerOptions {
   std::string ListenHost = "127.0.0.1";
-  int ListenPort = 2025;  // 0: any free port (tests)
+  int ListenPort = 2025;  // 0: any free port (tests); -1: no plain listener (TLS only)
+  TlsOptions Tls;         // a TLS listener beside (or instead of) the plain one
   std::string MetricsHost;
   int MetricsPort = -1;  // -1: no metrics endpoint
   StoreOptions Store;
@@ -55,7 +57,8 @@ class Server {
   // Blocks until the server has stopped.
   void Wait();
 
-  int Port() const { return BoundPort; }
+  int Port() const { return BoundPort; }  // -1: no plain listener
+  int TlsPort() const { return BoundTlsPort; }  // -1: no TLS listener
   int MetricsPort() const { return BoundMetricsPort; }
   Services& Core() { return *Svc; }
   DispatchTable& Table() { return Handlers; }
@@ -65,7 +68,7 @@ class Server {
   Cluster* Nodes() { return Peers.get(); }
 
  private:
-  void Accept();
+  void Accept(asio::ip::tcp::acceptor& From, asio::ssl::context* Tls);
   void AcceptMetrics();
   void DrainAndStop();
   void JoinCluster();
@@ -74,7 +77,9 @@ class Server {
   asio::io_context Loop;
   asio::executor_work_guard<asio::io_context::executor_type> Work;
   asio::ip::tcp::acceptor Acceptor;
+  asio::ip::tcp::acceptor TlsAcceptor;
   asio::ip::tcp::acceptor MetricsAcceptor;
+  std::unique_ptr<asio::ssl::context> TlsContext;
   asio::signal_set Signals;
   std::unique_ptr<Store> Db;
   Metrics Stats;
@@ -92,7 +97,8 @@ class Server {
   std::atomic<bool> Stopping{false};
   std::atomic<bool> Stopped{false};
   bool Waited = false;  // under M
-  int BoundPort = 0;
+  int BoundPort = -1;
+  int BoundTlsPort = -1;
   int BoundMetricsPort = -1;
 };
 

@@ -9,11 +9,23 @@
 namespace rackmoor::server {
 
 Session::Session(asio::ip::tcp::socket S, Services& C, const DispatchTable& T, const Limits& L)
-    : Socket(std::move(S)),
-      Exec(asio::make_strand(Socket.get_executor())),
+    : Stream(std::in_place_index<0>, std::move(S)),
+      Exec(asio::make_strand(Lowest().get_executor())),
       Core(C),
       Table(T),
       Net(L),
+      Idle(Exec) {
+  Core.Stats.ConnectionOpened();
+}
+
+Session::Session(asio::ip::tcp::socket S, asio::ssl::context& Tls, std::chrono::milliseconds Limit, Services& C,
+                 const DispatchTable& T, const Limits& L)
+    : Stream(std::in_place_index<1>, std::move(S), Tls),
+      Exec(asio::make_strand(Lowest().get_executor())),
+      Core(C),
+      Table(T),
+      Net(L),
+      HandshakeLimit(Limit),
       Idle(Exec) {
   Core.Stats.ConnectionOpened();
 }
@@ -23,19 +35,52 @@ Session::~Session() {
   Core.Stats.ConnectionClosed();
 }
 
+asio::ip::tcp::socket& Session::Lowest() {
+  if (auto* tls = std::get_if<TlsStream>(&Stream)) return tls->next_layer();
+  return std::get<asio::ip::tcp::socket>(Stream);
+}
+
 void Session::Start() {
   asio::post(Exec, [self = shared_from_this()] {
     asio::error_code ec;
-    const auto ep = self->Socket.remote_endpoint(ec);
+    const auto ep = self->Lowest().remote_endpoint(ec);
     self->Peer = ec ? std::string("?") : ep.address().to_string() + ":" + std::to_string(ep.port());
-    self->Socket.set_option(asio::ip::tcp::no_delay(true), ec);
-    const auto now = std::chrono::steady_clock::now();
-    self->LastRequest = now;
-    self->LastRefill = now;
-    self->Tokens = self->Net.RequestBurst;
-    self->ArmIdle();
-    self->ReadMore();
+    self->Lowest().set_option(asio::ip::tcp::no_delay(true), ec);
+    auto* tls = std::get_if<TlsStream>(&self->Stream);
+    if (!tls) {
+      self->Begin();
+      return;
+    }
+    // A peer that connects and never finishes the handshake must not hold the connection.
+    self->Handshaking = true;
+    self->Idle.expires_after(self->HandshakeLimit);
+    self->Idle.async_wait(asio::bind_executor(self->Exec, [self](const asio::error_code& e) {
+      if (e || self->Closed || !self->Handshaking) return;
+      self->Fault(ErrorKind::TlsHandshake, "TLS handshake not finished in time");
+      self->CloseNow("TLS handshake time-out");
+    }));
+    tls->async_handshake(asio::ssl::stream_base::server,
+                         asio::bind_executor(self->Exec, [self](const asio::error_code& e) {
+                           self->Handshaking = false;
+                           if (self->Closed) return;
+                           if (e) {
+                             self->Fault(ErrorKind::TlsHandshake, "TLS handshake failed: " + e.message());
+                             self->CloseNow("TLS handshake failed");
+                             return;
+                           }
+                           self->Begin();
+                         }));
   });
+}
+
+void Session::Begin() {
+  if (Closed) return;
+  const auto now = std::chrono::steady_clock::now();
+  LastRequest = now;
+  LastRefill = now;
+  Tokens = Net.RequestBurst;
+  ArmIdle();
+  ReadMore();
 }
 
 void Session::Drain() {
@@ -53,10 +98,10 @@ void Session::ReadMore() {
     return;
   }
   Reading = true;
-  Socket.async_read_some(asio::buffer(space.data(), space.size()),
-                         asio::bind_executor(Exec, [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
-                           self->OnRead(ec, n);
-                         }));
+  auto done = asio::bind_executor(Exec, [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
+    self->OnRead(ec, n);
+  });
+  std::visit([&](auto& s) { s.async_read_some(asio::buffer(space.data(), space.size()), std::move(done)); }, Stream);
 }
 
 void Session::OnRead(const asio::error_code& Ec, std::size_t N) {
@@ -163,27 +208,43 @@ void Session::Deliver(const CPacket& Packet) {
 }
 
 void Session::WriteMore() {
-  if (Writing || Out.empty() || Closed) return;
+  if (Writing || Out.empty() || Closed || Handshaking) return;
+  std::size_t n = std::min<std::size_t>(Out.size(), 64);
+  auto tls = std::get_if<TlsStream>(&Stream);
+  if (tls) {
+    // A TLS stream encrypts one buffer per record: join the frames (up to one record's worth) so a
+    // batch of answers is one record and one system call, not one per frame.
+    Joined.clear();
+    std::size_t i = 0;
+    while (i < n && (i == 0 || Joined.size() + Out[i].size() <= 16384)) {
+      Joined.insert(Joined.end(), Out[i].begin(), Out[i].end());
+      ++i;
+    }
+    n = i;
+  }
+  Writing = true;
+  auto done = asio::bind_executor(Exec, [self = shared_from_this(), n](const asio::error_code& ec, std::size_t) {
+    self->Writing = false;
+    if (self->Closed) return;
+    if (ec) {
+      self->CloseNow("write: " + ec.message());
+      return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      self->OutBytes -= self->Out.front().size();
+      self->Out.pop_front();
+    }
+    self->WriteMore();
+    self->MaybeFinishDrain();
+  });
+  if (tls) {
+    asio::async_write(*tls, asio::buffer(Joined), std::move(done));
+    return;
+  }
   std::vector<asio::const_buffer> buffers;
-  const std::size_t n = std::min<std::size_t>(Out.size(), 64);
   buffers.reserve(n);
   for (std::size_t i = 0; i < n; ++i) buffers.emplace_back(asio::buffer(Out[i]));
-  Writing = true;
-  asio::async_write(Socket, buffers,
-                    asio::bind_executor(Exec, [self = shared_from_this(), n](const asio::error_code& ec, std::size_t) {
-                      self->Writing = false;
-                      if (self->Closed) return;
-                      if (ec) {
-                        self->CloseNow("write: " + ec.message());
-                        return;
-                      }
-                      for (std::size_t i = 0; i < n; ++i) {
-                        self->OutBytes -= self->Out.front().size();
-                        self->Out.pop_front();
-                      }
-                      self->WriteMore();
-                      self->MaybeFinishDrain();
-                    }));
+  asio::async_write(std::get<asio::ip::tcp::socket>(Stream), buffers, std::move(done));
 }
 
 void Session::ArmIdle() {
@@ -213,8 +274,8 @@ void Session::CloseNow(const std::string& Reason) {
   if (Account != 0 && Core.Matches) Core.Matches->Closed(*this);
   if (Account != 0) Core.Online.Unbind(Account, this);
   asio::error_code ec;
-  Socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
-  Socket.close(ec);
+  Lowest().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+  Lowest().close(ec);
   Idle.cancel();
   Out.clear();
   OutBytes = 0;

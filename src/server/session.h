@@ -1,9 +1,11 @@
 // One client connection: reads and frames requests, dispatches them on its own strand (one at a
 // time, never concurrently with itself, in parallel with other connections), and writes answers
 // through a bounded send queue. Store work is handed to the store's thread and its continuation comes
-// back to this strand after the commit, so nothing here waits on disk.
+// back to this strand after the commit, so nothing here waits on disk. A plain and a TLS connection
+// run the same code: only the byte stream differs (the TLS one first completes its handshake).
 #pragma once
 #include <asio.hpp>
+#include <asio/ssl.hpp>
 
 #include <atomic>
 #include <bitset>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "server/config.h"
@@ -27,8 +30,12 @@ namespace rackmoor::server {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   using Strand = asio::strand<asio::any_io_executor>;
+  using TlsStream = asio::ssl::stream<asio::ip::tcp::socket>;
 
   Session(asio::ip::tcp::socket Socket, Services& Core, const DispatchTable& Table, const Limits& Net);
+  // A TLS connection: the handshake must end within HandshakeLimit, then it is served like a plain one.
+  Session(asio::ip::tcp::socket Socket, asio::ssl::context& Tls, std::chrono::milliseconds HandshakeLimit,
+          Services& Core, const DispatchTable& Table, const Limits& Net);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -91,6 +98,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<void> MatchState;
 
  private:
+  void Begin();  // after the connection (and its TLS handshake) is up
   void ReadMore();
   void OnRead(const asio::error_code& Ec, std::size_t N);
   void Dispatch(CPacket& Packet);
@@ -100,12 +108,17 @@ class Session : public std::enable_shared_from_this<Session> {
   void CloseNow(const std::string& Reason);
   void MaybeFinishDrain();
 
-  asio::ip::tcp::socket Socket;
+  asio::ip::tcp::socket& Lowest();
+
+  std::variant<asio::ip::tcp::socket, TlsStream> Stream;
   Strand Exec;
   Services& Core;
   const DispatchTable& Table;
   const Limits& Net;
   wire::CPacketFramer Framer;
+
+  std::chrono::milliseconds HandshakeLimit{0};
+  std::vector<std::uint8_t> Joined;  // TLS: the frames of one write in one buffer, so one record each write
 
   std::deque<std::vector<std::uint8_t>> Out;
   std::size_t OutBytes = 0;
@@ -126,6 +139,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::atomic<bool> Closed{false};  // read by the stopping thread
   bool Draining = false;
   bool Reading = false;
+  bool Handshaking = false;  // TLS: the handshake has not finished yet
   std::bitset<static_cast<int>(ErrorKind::Count)> Logged;
   std::string Peer;
 };

@@ -124,6 +124,15 @@ TEST(AppTest, ParserAcceptsTheStandardOptions) {
   EXPECT_EQ(o.ServerHost, "game.example.org");
   EXPECT_EQ(o.ServerPort, 2025);
   EXPECT_TRUE(o.TraceUi && o.Headless);
+  EXPECT_FALSE(o.ServerTls);
+  const char* tlsArgv[] = {"rackmoor", "--server", "tls://[::1]:2443", "--server-cert", "pin.pem"};
+  ASSERT_EQ(p.Parse(5, tlsArgv), app::ArgParser::Result::Ok) << p.Error();
+  EXPECT_TRUE(o.ServerTls);
+  EXPECT_EQ(o.ServerHost, "::1");
+  EXPECT_EQ(o.ServerPort, 2443);
+  EXPECT_EQ(o.ServerCert, "pin.pem");
+  const char* badTls[] = {"rackmoor", "--server", "tls://"};
+  EXPECT_EQ(p.Parse(3, badTls), app::ArgParser::Result::Error);
   std::string host;
   int port = 0;
   EXPECT_TRUE(app::ParseServer("[::1]:2025", host, port));

@@ -13,6 +13,7 @@
 #include "app/args.h"
 #include "app/bars.h"
 #include "app/scene_loader.h"
+#include "app/server_config.h"
 #include "app/splash_controller.h"
 #include "app/start_scene.h"
 #include "host/host.h"
@@ -390,6 +391,42 @@ TEST(BarsTest, LevelBarWidthsAndLabel) {
   EXPECT_EQ(bar->TextLevel->GetLabel()->Text, "3/7");
   bar->ShowLevel(5, 0, true);  // no total: an empty bar, not an infinite one
   EXPECT_FLOAT_EQ(bar->ImageLevel->GetPicture()->Size.x, 20);
+}
+
+// Who decides TLS and the pin: the command line's address when there is one, else the settings.
+TEST(ServerConfigTest, TlsAndThePinComeFromTheCommandLineOrElseTheSettings) {
+  host::InstallSettings(std::make_unique<host::SettingsStore>());
+  struct Case {
+    const char* Name;
+    bool CliAddress, CliTls;
+    const char* CliCert;
+    int SettingTls;
+    const char* SettingCert;
+    bool Tls;
+    const char* Pin;
+  } cases[] = {
+      {"plain default", false, false, "", 0, "", false, ""},
+      {"settings ask for TLS", false, false, "", 1, "", true, ""},
+      {"a stored pin implies TLS", false, false, "", 0, "s.pem", true, "s.pem"},
+      {"a plain address on the command line wins", true, false, "", 1, "s.pem", false, ""},
+      {"tls:// takes the stored pin", true, true, "", 0, "s.pem", true, "s.pem"},
+      {"--server-cert implies TLS and wins", true, false, "c.pem", 0, "s.pem", true, "c.pem"},
+  };
+  for (const Case& c : cases) {
+    host::Settings().SetInt(app::KEY_SERVER_TLS, c.SettingTls);
+    host::Settings().SetString(app::KEY_SERVER_CERT, c.SettingCert);
+    app::Options o;
+    if (c.CliAddress) {
+      o.ServerHost = "127.0.0.1";
+      o.ServerPort = 2443;
+    }
+    o.ServerTls = c.CliTls;
+    o.ServerCert = c.CliCert;
+    app::ConfigureServer(o);
+    EXPECT_EQ(CSocket::Instance().UsesTls(), c.Tls) << c.Name;
+    EXPECT_EQ(CSocket::Instance().PinnedCertFile(), c.Pin) << c.Name;
+  }
+  CSocket::Instance().SetTls(false);
 }
 
 }  // namespace

@@ -97,6 +97,53 @@ TEST_F(LoopTest, ExecutionOrderThenCreationOrderAndInactiveObjectsSkipped) {
                                              "a.update", "c.update"}));
 }
 
+// Hooks that change the tree while the loop walks it: a Start that adds a component, a step that
+// destroys a later component's object, an object moved under a hidden parent and back.
+TEST_F(LoopTest, HooksThatChangeTheTreeKeepTheLoopOrder) {
+  struct Spawner : Recorder {
+    using Recorder::Recorder;
+    void Start() override {
+      Recorder::Start();
+      GetObject().AddChild("n").AddComponent<Recorder>("n");
+    }
+  };
+  struct Killer : Recorder {
+    using Recorder::Recorder;
+    host::Object* victim = nullptr;
+    void FixedUpdate(float step) override {
+      Recorder::FixedUpdate(step);
+      if (victim) victim->Destroy();
+      victim = nullptr;
+    }
+  };
+  auto& world = engine.ActiveScene()->World();
+  world.AddChild("s").AddComponent<Spawner>("s");
+  auto& k = world.AddChild("k").AddComponent<Killer>("k");
+  auto& victim = world.AddChild("v");
+  victim.AddComponent<Recorder>("v");
+  k.victim = &victim;
+  auto& moved = world.AddChild("m");
+  moved.AddComponent<Recorder>("m");
+  auto& hidden = world.AddChild("h");
+  hidden.SetActive(false);
+  trace.clear();
+  engine.Frame(0.01f);
+  EXPECT_EQ(trace, (std::vector<std::string>{"s.start", "n.awake", "k.start", "v.start", "m.start", "n.start",
+                                             "s.fixed", "k.fixed", "m.fixed", "n.fixed", "s.update", "k.update",
+                                             "m.update", "n.update"}));
+  trace.clear();
+  moved.SetParent(hidden);
+  EXPECT_FALSE(moved.ActiveInHierarchy());
+  engine.Frame(0.01f);
+  EXPECT_EQ(trace, (std::vector<std::string>{"s.fixed", "k.fixed", "n.fixed", "s.update", "k.update", "n.update"}));
+  trace.clear();
+  hidden.SetActive(true);
+  EXPECT_TRUE(moved.ActiveInHierarchy());
+  engine.Frame(0.01f);
+  EXPECT_EQ(trace, (std::vector<std::string>{"s.fixed", "k.fixed", "m.fixed", "n.fixed", "s.update", "k.update",
+                                             "m.update", "n.update"}));
+}
+
 TEST_F(LoopTest, FixedStepLengthIsAnEngineSetting) {
   engine.SetFixedStep(0.02f);
   auto& r = engine.ActiveScene()->World().AddChild("r").AddComponent<Recorder>("r");

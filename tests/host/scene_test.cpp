@@ -180,4 +180,53 @@ TEST_F(SceneTest, EnableAndDisableFollowTheHierarchy) {
   EXPECT_EQ(h.enables, 2);
 }
 
+// What a hook sees of the tree while the tree changes: the flags are already those of the new
+// state, for the object, its subtree, objects added under it, moved into it or destroyed.
+TEST_F(SceneTest, HooksSeeTheHierarchyAsItIsNow) {
+  ASSERT_TRUE(engine.Start("Start"));
+  struct Watch : host::Component {
+    std::vector<std::string>* seen = nullptr;
+    host::Object* other = nullptr;
+    void OnEnable() override {
+      if (seen) seen->push_back(std::string("enable, other ") + (other && other->ActiveInHierarchy() ? "on" : "off"));
+      // Hides a child from inside its parent's enable hook.
+      if (other && other->Name() == "Child") other->SetActive(false);
+    }
+    void OnDisable() override {
+      if (seen) seen->push_back(std::string("disable, other ") + (other && other->ActiveInHierarchy() ? "on" : "off"));
+    }
+  };
+  std::vector<std::string> seen;
+  auto& canvas = engine.ActiveScene()->Canvas();
+  auto& parent = canvas.AddChild("Parent");
+  auto& child = parent.AddChild("Child");
+  auto& grandchild = child.AddChild("Grandchild");
+  parent.SetActive(false);
+  EXPECT_FALSE(grandchild.ActiveInHierarchy());
+  EXPECT_FALSE(parent.AddChild("Late").ActiveInHierarchy());  // born under a hidden parent
+  auto& w = parent.AddComponent<Watch>();
+  w.seen = &seen;
+  w.other = &grandchild;
+  parent.SetActive(true);  // the grandchild is already active when the parent's hook runs
+  w.other = &child;
+  parent.SetActive(false);
+  parent.SetActive(true);  // the hook hides the child: its subtree follows at once
+  EXPECT_EQ(seen, (std::vector<std::string>{"enable, other on", "disable, other off", "enable, other on"}));
+  EXPECT_FALSE(child.ActiveSelf());
+  EXPECT_FALSE(grandchild.ActiveInHierarchy());
+  EXPECT_TRUE(parent.Find("Late")->ActiveInHierarchy());
+
+  child.SetActive(true);
+  auto& other = canvas.AddChild("Other");
+  grandchild.SetParent(other);
+  EXPECT_TRUE(grandchild.ActiveInHierarchy());
+  other.SetActive(false);
+  EXPECT_FALSE(grandchild.ActiveInHierarchy());
+  grandchild.SetParent(child);
+  EXPECT_TRUE(grandchild.ActiveInHierarchy());
+  parent.Destroy();
+  EXPECT_FALSE(child.ActiveInHierarchy());
+  EXPECT_FALSE(grandchild.ActiveInHierarchy());
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The connection against the scripted loopback server: first requests, framing of what arrives,
-// one packet per pump, losses and their popups, close and restart.
+// one packet per pump, losses and their popups, close and restart; each case over a plain and over
+// a TLS stream (a TLS record can hold more than one read takes, which a plain stream never shows).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +18,8 @@
 #include "online/pool_game.h"
 #include "support/fake_links.h"
 #include "support/scripted_server.h"
+#include "support/temp_env.h"
+#include "support/test_cert.h"
 #include "support/wire_fields.h"
 
 namespace {
@@ -37,9 +40,32 @@ struct Dispatched {
   Bytes Payload;
 };
 
-class SocketTest : public ::testing::Test {
+// One certificate for the whole run (made at test time, for 127.0.0.1).
+struct TestCert {
+  TestCert() {
+    std::string error;
+    Made = Dir.Made() && testsupport::MakeSelfSignedCert(Cert, Key, {{}, {"127.0.0.1"}}, error);
+  }
+  testsupport::TempDir Dir{"rackmoor-socket-tls"};
+  std::string Cert = (Dir.Path() / "cert.pem").string(), Key = (Dir.Path() / "key.pem").string();
+  bool Made = false;
+};
+
+const TestCert& Certificate() {
+  static const TestCert cert;
+  return cert;
+}
+
+enum class Stream { Plain, Tls };
+
+class SocketTest : public ::testing::TestWithParam<Stream> {
  protected:
   void SetUp() override {
+    if (GetParam() == Stream::Tls) {
+      ASSERT_TRUE(Certificate().Made);
+      Server.UseTls(Certificate().Cert, Certificate().Key);
+    }
+    Sock().SetTls(GetParam() == Stream::Tls, GetParam() == Stream::Tls ? Certificate().Cert : std::string());
     CGlobal::ResetToDefaults();
     host::InstallSettings(std::make_unique<host::SettingsStore>());
     host::InstallCredentials(host::MakeMemoryCredentialStore());
@@ -56,6 +82,7 @@ class SocketTest : public ::testing::Test {
 
   void TearDown() override {
     Sock().Close();
+    Sock().SetTls(false);
     CGlobal::ResetToDefaults();
   }
 
@@ -87,7 +114,7 @@ class SocketTest : public ::testing::Test {
   std::function<void(CPacket&)> OnMatchPacket;
 };
 
-TEST_F(SocketTest, AutoRegisterWithoutStoredAccountAsksForOne) {
+TEST_P(SocketTest, AutoRegisterWithoutStoredAccountAsksForOne) {
   CGlobal::GameLogic = std::make_shared<CPoolGame>();  // a match of an earlier connection
   Connect(CSocket::CT_AUTO_REGISTER);
   auto f = Server.NextFrame();
@@ -100,7 +127,7 @@ TEST_F(SocketTest, AutoRegisterWithoutStoredAccountAsksForOne) {
   EXPECT_FALSE(Sock().ForceDisconnect.load());
 }
 
-TEST_F(SocketTest, AutoRegisterWithStoredAccountLogsInAndNeverLogsThePassword) {
+TEST_P(SocketTest, AutoRegisterWithStoredAccountLogsInAndNeverLogsThePassword) {
   AccountStore::Store("dev_4711", "s3cr3t-Pa55");
   testsupport::LogCapture capture;
   Connect(CSocket::CT_AUTO_REGISTER);
@@ -118,7 +145,7 @@ TEST_F(SocketTest, AutoRegisterWithStoredAccountLogsInAndNeverLogsThePassword) {
   EXPECT_EQ(log.find("s3cr3t"), std::string::npos);
 }
 
-TEST_F(SocketTest, SocialSignInSendsTheTokenCutTo512) {
+TEST_P(SocketTest, SocialSignInSendsTheTokenCutTo512) {
   const std::string token(600, 'T');
   testsupport::LogCapture capture;
   Connect(CSocket::CT_LOGIN_FB, token);
@@ -132,7 +159,7 @@ TEST_F(SocketTest, SocialSignInSendsTheTokenCutTo512) {
   EXPECT_TRUE(Events.empty());  // the analytics event belongs to the automatic registration only
 }
 
-TEST_F(SocketTest, MergedFramesAreDispatchedOnePerPumpInOrder) {
+TEST_P(SocketTest, MergedFramesAreDispatchedOnePerPumpInOrder) {
   Connect();
   const Bytes a = ScriptedServer::MakeFrame(3, Bytes{1, 2});
   const Bytes b = ScriptedServer::MakeFrame(700, Bytes{});
@@ -154,7 +181,7 @@ TEST_F(SocketTest, MergedFramesAreDispatchedOnePerPumpInOrder) {
   EXPECT_EQ(Got.size(), 3u);
 }
 
-TEST_F(SocketTest, SplitFrameIsQueuedWhenItsLastByteArrives) {
+TEST_P(SocketTest, SplitFrameIsQueuedWhenItsLastByteArrives) {
   Connect();
   Bytes payload(8184);
   for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
@@ -172,7 +199,7 @@ TEST_F(SocketTest, SplitFrameIsQueuedWhenItsLastByteArrives) {
   EXPECT_EQ(Got[0].Payload, payload);
 }
 
-TEST_F(SocketTest, ChunksAcrossFrameBoundaries) {
+TEST_P(SocketTest, ChunksAcrossFrameBoundaries) {
   Connect();
   Bytes stream;
   for (int i = 0; i < 5; ++i) stream = ScriptedServer::Concat({stream, ScriptedServer::MakeFrame(800 + i, Bytes(10 + i, 0x41))});
@@ -184,7 +211,7 @@ TEST_F(SocketTest, ChunksAcrossFrameBoundaries) {
   }
 }
 
-TEST_F(SocketTest, BadLengthFieldCountsAsLostConnection) {
+TEST_P(SocketTest, BadLengthFieldCountsAsLostConnection) {
   for (const std::int32_t bad : {7, 0, -20, 8193, 1 << 30}) {
     Popups.clear();
     Got.clear();
@@ -203,7 +230,7 @@ TEST_F(SocketTest, BadLengthFieldCountsAsLostConnection) {
   }
 }
 
-TEST_F(SocketTest, ServerClosingShowsExactlyOnePopup) {
+TEST_P(SocketTest, ServerClosingShowsExactlyOnePopup) {
   Connect();
   Server.CloseClient();
   ASSERT_TRUE(PumpUntilPopups(1));
@@ -213,7 +240,7 @@ TEST_F(SocketTest, ServerClosingShowsExactlyOnePopup) {
   EXPECT_FALSE(CGlobal::IsFirstLogin);
 }
 
-TEST_F(SocketTest, ConnectFailureShowsCannotConnectAndCloses) {
+TEST_P(SocketTest, ConnectFailureShowsCannotConnectAndCloses) {
   ScriptedServer closed;
   const int port = closed.Port();
   closed.StopListening();  // nobody listens there any more: refused
@@ -230,14 +257,14 @@ TEST_F(SocketTest, ConnectFailureShowsCannotConnectAndCloses) {
   EXPECT_TRUE(Events.empty());
 }
 
-TEST_F(SocketTest, NameLookupFailureShowsCannotConnect) {
+TEST_P(SocketTest, NameLookupFailureShowsCannotConnect) {
   Sock().SetServer("no-such-host.invalid", 2025);
   Sock().StartSocket(CSocket::CT_NONE, "", "", "", true);
   ASSERT_TRUE(PumpUntil([this] { return !Popups.empty(); }, [this] { Pump(); }, Millis(10000)));
   EXPECT_EQ(Popups, (std::vector<std::string>{kCannotConnect}));
 }
 
-TEST_F(SocketTest, OwnCloseShowsNoPopupAndAReconnectClearsForceDisconnect) {
+TEST_P(SocketTest, OwnCloseShowsNoPopupAndAReconnectClearsForceDisconnect) {
   Connect();
   Sock().Close();
   EXPECT_TRUE(Sock().ForceDisconnect.load());
@@ -255,7 +282,7 @@ TEST_F(SocketTest, OwnCloseShowsNoPopupAndAReconnectClearsForceDisconnect) {
   EXPECT_EQ(Popups, (std::vector<std::string>{kInterrupted}));
 }
 
-TEST_F(SocketTest, HandlerClosingTheConnectionDiscardsQueuedPackets) {
+TEST_P(SocketTest, HandlerClosingTheConnectionDiscardsQueuedPackets) {
   Connect();
   OnMatchPacket = [](CPacket&) { Sock().Close(); };
   ASSERT_TRUE(Server.Send(ScriptedServer::Concat({ScriptedServer::MakeFrame(3, Bytes{}), ScriptedServer::MakeFrame(4, Bytes{}),
@@ -271,7 +298,7 @@ TEST_F(SocketTest, HandlerClosingTheConnectionDiscardsQueuedPackets) {
 // A burst far larger than the queue: reading pauses while the queue is full (each queued packet
 // holds a whole buffer, so an unbounded queue lets a stream of tiny frames exhaust memory), and
 // every frame is still dispatched, in order, without a loss being reported.
-TEST_F(SocketTest, BurstIsReadAsTheQueueDrainsNothingLost) {
+TEST_P(SocketTest, BurstIsReadAsTheQueueDrainsNothingLost) {
   Connect();
   constexpr int kFrames = 1000;  // 12 bytes each: one read takes at most 8192 / 12 of them
   Bytes burst;
@@ -298,7 +325,7 @@ TEST_F(SocketTest, BurstIsReadAsTheQueueDrainsNothingLost) {
   EXPECT_TRUE(Sock().Active.load());
 }
 
-TEST_F(SocketTest, CompletionsOfAClosedConnectionChangeNothing) {
+TEST_P(SocketTest, CompletionsOfAClosedConnectionChangeNothing) {
   Connect(CSocket::CT_AUTO_REGISTER);
   ASSERT_TRUE(Server.NextFrame());
   // The old connection is closed while the server still writes to it and then drops it.
@@ -323,7 +350,7 @@ TEST_F(SocketTest, CompletionsOfAClosedConnectionChangeNothing) {
   EXPECT_EQ(Events.size(), 2u);
 }
 
-TEST_F(SocketTest, CloseWhileConnectingCancelsTheAttempt) {
+TEST_P(SocketTest, CloseWhileConnectingCancelsTheAttempt) {
   Sock().StartSocket(CSocket::CT_AUTO_REGISTER, "", "", "", true);
   Sock().Close();
   // Whether or not the TCP handshake completed, the closed attempt reports nothing and sends nothing.
@@ -340,7 +367,7 @@ TEST_F(SocketTest, CloseWhileConnectingCancelsTheAttempt) {
   }
 }
 
-TEST_F(SocketTest, SendIsByteExactAndRefusesOverflowedPackets) {
+TEST_P(SocketTest, SendIsByteExactAndRefusesOverflowedPackets) {
   Connect();
   CPacket good(1234);
   good.WriteInt(-1);
@@ -361,7 +388,7 @@ TEST_F(SocketTest, SendIsByteExactAndRefusesOverflowedPackets) {
   EXPECT_TRUE(Popups.empty());
 }
 
-TEST_F(SocketTest, SendWithoutConnectionMarksItLost) {
+TEST_P(SocketTest, SendWithoutConnectionMarksItLost) {
   // Never connected since the last own Close: the loss is recorded but no popup (ForceDisconnect).
   Sock().Send(CPacket(13));
   EXPECT_TRUE(Sock().IsDisconnect.load());
@@ -369,6 +396,9 @@ TEST_F(SocketTest, SendWithoutConnectionMarksItLost) {
   EXPECT_FALSE(Sock().IsDisconnect.load());
   EXPECT_TRUE(Popups.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Streams, SocketTest, ::testing::Values(Stream::Plain, Stream::Tls),
+                         [](const ::testing::TestParamInfo<Stream>& i) { return i.param == Stream::Tls ? "Tls" : "Plain"; });
 
 TEST(SocketLifetimeTest, DestroyingAConnectionStopsItsThreadsPromptly) {
   // Connected, with a read pending.

@@ -2,8 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +30,25 @@ int RemainingMs(Clock::time_point deadline) {
 }
 
 }  // namespace
+
+struct ScriptedServer::Tls {
+  SSL_CTX* Ctx = nullptr;
+  SSL* Ssl = nullptr;  // the current client's
+  ~Tls() {
+    if (Ssl) SSL_free(Ssl);
+    if (Ctx) SSL_CTX_free(Ctx);
+  }
+};
+
+void ScriptedServer::UseTls(const std::string& certFile, const std::string& keyFile) {
+  ::signal(SIGPIPE, SIG_IGN);
+  Secure = std::make_unique<Tls>();
+  Secure->Ctx = SSL_CTX_new(TLS_server_method());
+  if (!Secure->Ctx || SSL_CTX_use_certificate_chain_file(Secure->Ctx, certFile.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(Secure->Ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+    throw std::runtime_error("scripted server: cannot load the TLS certificate or key");
+  SSL_CTX_set_mode(Secure->Ctx, SSL_MODE_AUTO_RETRY);
+}
 
 ScriptedServer::ScriptedServer(Millis defaultTimeout) : DefaultTimeout(defaultTimeout) {
   ListenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -59,16 +82,40 @@ bool ScriptedServer::WaitForClient(std::optional<Millis> timeout) {
   ClientClosed = false;
   Received.clear();
   Taken = 0;
+  if (!Secure) return true;
+  // Blocking reads and writes, each bounded by the default time-out.
+  timeval tv{static_cast<time_t>(DefaultTimeout.count() / 1000), static_cast<suseconds_t>(DefaultTimeout.count() % 1000 * 1000)};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  Secure->Ssl = SSL_new(Secure->Ctx);
+  SSL_set_fd(Secure->Ssl, fd);
+  ERR_clear_error();
+  if (SSL_accept(Secure->Ssl) != 1) {
+    ERR_clear_error();
+    CloseClient();
+    return false;
+  }
   return true;
 }
 
 bool ScriptedServer::ReadSome(Millis timeout) {
   if (ClientFd < 0 || ClientClosed) return false;
-  pollfd p{ClientFd, POLLIN, 0};
-  const int r = ::poll(&p, 1, static_cast<int>(timeout.count()));
-  if (r <= 0) return false;
+  SSL* ssl = Secure ? Secure->Ssl : nullptr;
+  if (!ssl || SSL_pending(ssl) == 0) {
+    pollfd p{ClientFd, POLLIN, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(timeout.count()));
+    if (r <= 0) return false;
+  }
   std::uint8_t buf[16384];
-  const ssize_t n = ::recv(ClientFd, buf, sizeof buf, 0);
+  ssize_t n = 0;
+  if (ssl) {
+    ERR_clear_error();
+    n = SSL_read(ssl, buf, sizeof buf);
+    if (n <= 0 && SSL_get_error(ssl, static_cast<int>(n)) == SSL_ERROR_WANT_READ) return false;  // no data in it
+    ERR_clear_error();
+  } else {
+    n = ::recv(ClientFd, buf, sizeof buf, 0);
+  }
   if (n <= 0) {
     ClientClosed = true;
     return false;
@@ -125,13 +172,27 @@ bool ScriptedServer::ExpectSilence(Millis duration) {
 bool ScriptedServer::Send(std::span<const std::uint8_t> data) {
   if (ClientFd < 0) return false;
   std::size_t sent = 0;
-  while (sent < data.size()) {
-    const ssize_t n = ::send(ClientFd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+  while (sent < data.size())
+    if (!SendSome(data.data(), data.size(), sent)) return false;
+  return true;
+}
+
+bool ScriptedServer::SendSome(const std::uint8_t* data, std::size_t size, std::size_t& sent) {
+  if (Secure && Secure->Ssl) {
+    ERR_clear_error();
+    const int n = SSL_write(Secure->Ssl, data + sent, static_cast<int>(size - sent));
+    ERR_clear_error();
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+    return true;
+  }
+  for (;;) {
+    const ssize_t n = ::send(ClientFd, data + sent, size - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     sent += static_cast<std::size_t>(n);
+    return true;
   }
-  return true;
 }
 
 bool ScriptedServer::SendFrame(std::int32_t id, std::span<const std::uint8_t> payload) {
@@ -155,6 +216,10 @@ bool ScriptedServer::SendChunks(std::span<const std::uint8_t> data, const std::v
 }
 
 void ScriptedServer::CloseClient() {
+  if (Secure && Secure->Ssl) {
+    SSL_free(Secure->Ssl);
+    Secure->Ssl = nullptr;
+  }
   if (ClientFd >= 0) {
     ::shutdown(ClientFd, SHUT_RDWR);
     ::close(ClientFd);

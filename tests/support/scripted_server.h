@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace rackmoor::wire {
@@ -36,6 +38,11 @@ class ScriptedServer {
   ScriptedServer& operator=(const ScriptedServer&) = delete;
 
   int Port() const { return PortNumber; }
+
+  // Speaks TLS with the certificate and key (PEM files) from the next client on: WaitForClient
+  // completes the handshake (false when it fails); frames and bytes are then the decrypted stream.
+  // Ignores SIGPIPE for the test process (OpenSSL writes to the socket with write()).
+  void UseTls(const std::string& CertFile, const std::string& KeyFile);
 
   // Accepts the next client (dropping a previous one). False on time-out.
   bool WaitForClient(std::optional<Millis> Timeout = std::nullopt);
@@ -71,6 +78,8 @@ class ScriptedServer {
  private:
   bool ReadSome(Millis Timeout);  // false on time-out or client close
   std::optional<RecordedFrame> TakeFrame();
+  bool SendSome(const std::uint8_t* Data, std::size_t Size, std::size_t& Sent);
+  struct Tls;
 
   Millis DefaultTimeout;
   int ListenFd = -1;
@@ -79,6 +88,7 @@ class ScriptedServer {
   bool ClientClosed = false;
   Bytes Received;
   std::size_t Taken = 0;  // bytes of Received already returned as frames
+  std::unique_ptr<Tls> Secure;
 };
 
 // Calls Step until Done is true or Timeout passes (pausing 1 ms between calls). Returns Done().

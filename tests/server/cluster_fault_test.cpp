@@ -222,5 +222,40 @@ TEST_F(ClusterFaultTest, ANodeKilledDuringPurchasesAndMatchesLosesNothingAndItsF
   EXPECT_DOUBLE_EQ(s.PlayerGold + s.House, 4 * kStartingGold) << "gold over the players and the house is conserved";
 }
 
+// Two unattended games, each on its own node of the cluster: matched across the nodes, they play a
+// frame to its result, and the store shows it once with gold conserved.
+TEST_F(ClusterFaultTest, TwoGamesOnDifferentNodesPlayAFrameToItsResult) {
+  const std::vector<int> ports = Ports(Servers);
+  auto a = StartGame(1, "127.0.0.1:" + std::to_string(ports[0]));
+  ASSERT_TRUE(a->WaitFor("Autoplay: asking for an online match", Ms(60000))) << a->Err();
+  auto b = StartGame(2, "127.0.0.1:" + std::to_string(ports[1]));
+  ASSERT_TRUE(a->WaitFor("Autoplay: result", Ms(300000))) << a->Err() << testsupport::ReadFile(Dir / "n1.err");
+  ASSERT_TRUE(b->WaitFor("Autoplay: result", Ms(30000))) << b->Err() << testsupport::ReadFile(Dir / "n2.err");
+  a->Stop();
+  b->Stop();
+  const std::string n1 = testsupport::ReadFile(Dir / "n1.err"), n2 = testsupport::ReadFile(Dir / "n2.err");
+  EXPECT_EQ(n1.find("desync"), std::string::npos) << n1;
+  EXPECT_EQ(n2.find("desync"), std::string::npos) << n2;
+  srv::StoreOptions o;
+  o.Url = ReadText(Dir / "store.url");
+  auto store = srv::OpenStore(o);
+  std::promise<std::pair<double, int>> seen;
+  store->Submit(
+      [&](srv::StoreTx& tx) {
+        double gold = tx.HouseGold();
+        int results = 0;
+        for (const auto& acc : tx.TopUsers(srv::TopOrder::Gold, 100)) {
+          gold += acc.Gold;
+          results += static_cast<int>(tx.History(acc.Id, 10).size());
+        }
+        seen.set_value({gold, results});
+      },
+      [](bool) {});
+  const auto [gold, results] = seen.get_future().get();
+  store->Close();
+  EXPECT_DOUBLE_EQ(gold, 2 * kStartingGold);
+  EXPECT_GE(results, 2);
+}
+
 }  // namespace
 }  // namespace servertest

@@ -397,8 +397,10 @@ void GameController::ShowPopupResult(bool IsWin, bool IsExit) {
   if (game && game->Me) {
     const CGameClient* other = game->GetNextClient(game->Me);
     PopupResult->SetPlayers(line(game->Me), line(other));
-    if (CGlobal::PoolMode == EPoolMode::Online && other)
+    if (CGlobal::PoolMode == EPoolMode::Online && other) {
       PopupResult->SetFigures(IsWin, game->Me->GoldAdd, game->Me->EloAdd, other->GoldAdd, other->EloAdd);
+      PopupResult->SetTiers(game->Me->GetLevelUp(), other->GetLevelUp());
+    }
   }
   PopupResult->Show(IsWin, IsExit);
   // Offline the match is settled at once.

@@ -78,7 +78,8 @@ void GuideView::FixedUpdate(float) { guide_.FixedUpdate(); }
 void GuideView::OnGuideChanged(const CGuide& g) {
   if (!ghost_) return;
   auto apply = [&g](host::Object* o, const CGuidePicture& p, bool line) {
-    const bool shown = g.IsShown(p);
+    // A path of no length (a dead-straight hit stops the cue ball) has nothing to show.
+    const bool shown = g.IsShown(p) && (!line || p.Size.x * 5.0 > 1e-4);
     if (shown) {
       if (line) PlaceLine(*o, p);
       else PlacePoint(*o, p);

@@ -4,6 +4,7 @@
 
 #include "host/log.h"
 #include "host/timers.h"
+#include "host/tween.h"
 #include "match/match_popups_link.h"
 #include "model/app_links.h"
 #include "model/common.h"
@@ -25,6 +26,27 @@ void SetText(host::Object* o, const std::string& text) {
 
 void SetShown(host::Object* o, bool shown) {
   if (o) o->SetActive(shown);
+}
+
+// A panel's open/close: the cards widen into place, the top and bottom bars grow in height.
+host::UiTween& PanelTween(host::Object& panel, host::Vec2 closedScale) {
+  auto& t = panel.AddComponent<host::UiTween>();
+  t.Duration = 0.35f;
+  t.ClosedScale = closedScale;
+  return t;
+}
+
+void Open(host::UiTween* t) {
+  if (!t) return;
+  t->GetObject().SetActive(true);
+  t->SetState(0);
+  t->Play();
+}
+
+void Close(host::UiTween* t) {
+  if (!t) return;
+  t->SetState(1);
+  t->Play();
 }
 
 host::Object& Label(host::Object& parent, const char* name, const std::string& text, float size, host::Vec2 at) {
@@ -51,8 +73,9 @@ MatchingController& MatchingController::Create(host::Object& parent) {
   m.PlayerInfo = &screens::MakePlayerCard(root, "PlayerInfo", {-300, 60});
   m.OpponentInfo = &screens::MakePlayerCard(root, "OpponentInfo", {300, 60});
   m.VS = &Label(root, "VS", "VS", 60, {0, 60});
-  m.TimeCounter = &Label(root, "TimeCounter", "00:00", 30, {0, -60});
-  m.EstimateTime = &Label(root, "EstimateTime", "", 24, {0, -100});
+  m.PanelTop = &root.AddChild("PanelTop");
+  m.TimeCounter = &Label(*m.PanelTop, "TimeCounter", "00:00", 30, {0, -60});
+  m.EstimateTime = &Label(*m.PanelTop, "EstimateTime", "", 24, {0, -100});
   m.BoardBet = &root.AddChild("BoardBet");
   m.NumberBetBoard = &Number(*m.BoardBet, "NumberBetBoard", {0, 60});
   m.PlacePlayer = &root.AddChild("PlacePlayer");
@@ -66,6 +89,12 @@ MatchingController& MatchingController::Create(host::Object& parent) {
   Label(button, "Text", "BACK", 30, {0, 0});
   MatchingController* self = &m;
   button.AddButton([self] { self->OnButtonBack(); });
+  m.AnimPlayer = &PanelTween(m.PlayerInfo->GetObject(), {0.2f, 1.0f});
+  m.AnimOpponent = &PanelTween(m.OpponentInfo->GetObject(), {0.2f, 1.0f});
+  m.AnimTop = &PanelTween(*m.PanelTop, {1.0f, 0.2f});
+  m.AnimBottom = &PanelTween(*m.PanelBottom, {1.0f, 0.2f});
+  // Closed, the back button is gone: nothing can press it.
+  m.AnimBottom->DeactivateWhenClosed = true;
   root.SetActive(false);
   return m;
 }
@@ -83,7 +112,10 @@ void MatchingController::Reset() {
   Time1 = 0;
   if (PlayerInfo) PlayerInfo->UpdateInfo();
   if (OpponentInfo) OpponentInfo->UpdateFinding();
-  SetShown(PanelBottom, true);
+  Open(AnimTop);
+  Open(AnimPlayer);
+  Open(AnimOpponent);
+  Open(AnimBottom);
   SetShown(VS, true);
   SetShown(BoardBet, false);
   SetShown(PlacePlayer, false);
@@ -101,7 +133,7 @@ void MatchingController::Update(float frameTime) {
       Time1 = READY_DELAY;
       if (OpponentInfo && logic->Me)
         if (const CGameClient* other = logic->GetNextClient(logic->Me)) OpponentInfo->UpdateInfo(*other);
-      SetShown(PanelBottom, false);
+      Close(AnimBottom);
       PlayFx();
       if (model::ISoundManager::Instance) {
         model::ISoundManager::Instance->StopMusic();
@@ -129,7 +161,7 @@ void MatchingController::Update(float frameTime) {
 void MatchingController::OnButtonBack() {
   if (State != 0) return;  // the back button exists only while searching
   if (model::ISoundManager::Instance) model::ISoundManager::Instance->PlaySingle(ESfx::SfxButtonBack, 1.0);
-  SetShown(PanelBottom, false);
+  Close(AnimBottom);
   ShowWaiting();
   CPacketHandler::Instance().RequestQuitGame();
 }

@@ -12,6 +12,9 @@ class PlayerInfoController;
 namespace popups {
 class FxNumber;
 }
+namespace host {
+class UiTween;
+}
 
 namespace match {
 
@@ -29,6 +32,13 @@ class MatchingController : public host::Component {
   host::Object* VS = nullptr;
   host::Object* BoardBet = nullptr;
   host::Object* PanelBottom = nullptr;  // holds the back button
+  host::Object* PanelTop = nullptr;     // the waiting clock and the estimate
+  // The four panels open when the screen starts; the bottom one (the back button) closes when
+  // the opponent is found or the player leaves.
+  host::UiTween* AnimPlayer = nullptr;
+  host::UiTween* AnimOpponent = nullptr;
+  host::UiTween* AnimTop = nullptr;
+  host::UiTween* AnimBottom = nullptr;
   host::Object* PlacePlayer = nullptr;
   host::Object* PlaceOpponent = nullptr;
   popups::FxNumber* NumberBetBoard = nullptr;

@@ -10,6 +10,8 @@
 #include "model/global.h"
 #include "net/packet_handler.h"
 #include "physics/vector.h"
+#include "host/tween.h"
+#include "popups/coin_holder.h"
 #include "popups/fx_number.h"
 #include "popups/popup_manager.h"
 #include "popups/splash_link.h"
@@ -174,9 +176,27 @@ PopupResultController& PopupResultController::Create(host::Object& parent) {
   }
   host::Object& board = obj.AddChild("BoardPlaceBet");
   board.Position = {0, -80, -0.1f};
+  // The board's coin stack sits behind its figure; its coins fly to the winner's side.
+  popups::CoinHolder& boardCoins = popups::CoinHolder::Create(board, "CoinsBoard", 0, 0);
+  boardCoins.GetObject().Position.z = 0.05f;
+  boardCoins.CoinValue = nullptr;  // the board's own figure counts down instead
   host::Object& boardBet = board.AddChild("BoardBet");
   boardBet.AddLabel().FontSize = 28;
   boardBet.AddComponent<popups::FxNumber>();
+  for (int i = 0; i < 2; ++i) {
+    const float x = i == 0 ? -200.0f : 200.0f;
+    // The tier markers stand beside the Elo figure they explain.
+    host::Object& up = obj.AddChild(i == 0 ? "LevelUp1" : "LevelUp2");
+    up.Position = {x + 95, -30, -0.1f};
+    up.AddPicture("UI/level_up").Size = {36, 36};
+    up.SetActive(false);
+    host::Object& down = obj.AddChild(i == 0 ? "LevelDown1" : "LevelDown2");
+    down.Position = {x + 95, -30, -0.1f};
+    down.AddPicture("UI/level_down").Size = {36, 36};
+    down.SetActive(false);
+    // Where the board's coins land, below the side's Elo figure.
+    popups::CoinHolder::Create(obj, i == 0 ? "AnimPlayer1" : "AnimPlayer2", x, -85);
+  }
   host::Object& rematch = popups::AddPopupButton(obj, "ButtonRematch", "REMATCH", {-150, -150}, nullptr);
   host::Object& back = popups::AddPopupButton(obj, "ButtonBack", "BACK", {150, -150}, nullptr);
   auto& popup = obj.AddComponent<PopupResultController>();
@@ -205,6 +225,13 @@ void PopupResultController::Awake() {
   TextElo[0] = obj.Find("TextElo1");
   TextElo[1] = obj.Find("TextElo2");
   BoardPlaceBet = obj.Find("BoardPlaceBet");
+  LevelUp[0] = obj.Find("LevelUp1");
+  LevelUp[1] = obj.Find("LevelUp2");
+  LevelDown[0] = obj.Find("LevelDown1");
+  LevelDown[1] = obj.Find("LevelDown2");
+  AnimPlayer1 = obj.Find("AnimPlayer1");
+  AnimPlayer2 = obj.Find("AnimPlayer2");
+  if (host::Object* coins = obj.Find("BoardPlaceBet/CoinsBoard")) CoinsBoard = coins->GetComponent<popups::CoinHolder>();
 }
 
 namespace {
@@ -223,7 +250,56 @@ void PopupResultController::SetFigures(bool OwnWins, double OwnGold, int OwnElo,
   SetLabel(TextElo[0], Plain(OwnElo, OwnWins));
   SetLabel(TextGold[1], Plain(OtherGold, !OwnWins));
   SetLabel(TextElo[1], Plain(OtherElo, !OwnWins));
+  winnerGold_ = OwnWins ? OwnGold : OtherGold;
 }
+
+void PopupResultController::SetTiers(int Own, int Other) {
+  tiers_[0] = Own;
+  tiers_[1] = Other;
+}
+
+void PopupResultController::HideAllLevelUp() {
+  for (int i = 0; i < 2; ++i) {
+    if (LevelUp[i]) LevelUp[i]->SetActive(false);
+    if (LevelDown[i]) LevelDown[i]->SetActive(false);
+  }
+}
+
+void PopupResultController::PayOut(int Side) {
+  host::Object* to = Side == 0 ? AnimPlayer1 : AnimPlayer2;
+  host::Object* other = Side == 0 ? AnimPlayer2 : AnimPlayer1;
+  if (other) other->SetActive(false);
+  if (to) to->SetActive(true);
+  PlaySound(ESfx::SfxCoin);
+  const double gold = winnerGold_;
+  winnerGold_ = 0;
+  auto* dest = to ? to->GetComponent<popups::CoinHolder>() : nullptr;
+  if (!dest || !CoinsBoard) return;
+  // Coins of an earlier showing still in the air are dropped with their holders' figures.
+  for (popups::CoinHolder* h : {CoinsBoard, dest}) {
+    host::Object& o = h->GetObject();
+    for (std::size_t i = 0; i < o.ChildCount(); ++i)
+      if (o.Child(i).GetComponent<popups::EffectCoin>()) o.Child(i).Destroy();
+    h->NumCoin = 0;
+    h->HideHeap();
+    h->HideValue();
+  }
+  if (!(gold > 0) || !std::isfinite(gold)) return;  // offline, or nothing won
+  dest->SetMoney(0);
+  dest->SetReceiveBet(gold);
+  // The path runs from where the board's coins appear, over an arc, to the receiving stack.
+  const host::Vec3 from = CoinsBoard->GetObject().WorldPosition();
+  const host::Vec3 at = dest->GetObject().WorldPosition();
+  const host::Vec3 start{from.x, from.y + 48, at.z - 0.3f};
+  const host::Vec3 end{at.x, at.y, at.z - 0.3f};
+  const host::Vec3 mid{(start.x + end.x) / 2, std::max(start.y, end.y) + 70, at.z - 0.3f};
+  const char* path = Side == 0 ? popups::CoinHolder::COIN_PATH_1 : popups::CoinHolder::COIN_PATH_2;
+  host::RegisterPath(path, {start, mid, end});
+  CoinsBoard->PerformMovingCoins(gold, path, dest, true);
+}
+
+void PopupResultController::PlayFxPlayer() { PayOut(0); }
+void PopupResultController::PlayFxOpponent() { PayOut(1); }
 
 void PopupResultController::SetPlayers(const std::string& Own, const std::string& Other) {
   SetLabel(TextPlayer[0], Own);
@@ -232,6 +308,7 @@ void PopupResultController::SetPlayers(const std::string& Own, const std::string
 
 void PopupResultController::Show(bool WinFlag, bool IsExit) {
   IsWin = WinFlag;
+  HideAllLevelUp();
   // The badge and glow over the winner's side.
   if (Win) Win->Position = {WinFlag ? -200.0f : 200.0f, 130, Win->Position.z};
   // The starburst shines behind the badge, above the winner's name, which it would wash out.
@@ -244,6 +321,13 @@ void PopupResultController::Show(bool WinFlag, bool IsExit) {
       if (auto* fx = bet->GetComponent<popups::FxNumber>()) fx->SetValueFx(195, 0, 1);
   }
   PopupController::ShowFx(IsExit ? "Quit game" : "", WinFlag ? "YOU WIN" : "YOU LOSE");
+  if (WinFlag) PlayFxPlayer();
+  else PlayFxOpponent();
+  for (int i = 0; i < 2; ++i) {
+    if (tiers_[i] > 0 && LevelUp[i]) LevelUp[i]->SetActive(true);
+    if (tiers_[i] < 0 && LevelDown[i]) LevelDown[i]->SetActive(true);
+    tiers_[i] = 0;  // a later offline result has no tiers
+  }
   PlaySound(WinFlag ? ESfx::SfxWin : ESfx::SfxLose);
 }
 

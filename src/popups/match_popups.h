@@ -7,6 +7,10 @@
 
 #include "popups/popup_controller.h"
 
+namespace popups {
+class CoinHolder;
+}
+
 // A short message over the table that closes by itself. It takes no pointer: the table stays
 // playable under it. No sound.
 class PopupNoticeController : public popups::PopupController {
@@ -68,6 +72,11 @@ class PopupResultController : public popups::PopupController {
   host::Object* TextGold[2] = {nullptr, nullptr};    // gold won or lost: own seat, other seat
   host::Object* TextElo[2] = {nullptr, nullptr};
   host::Object* BoardPlaceBet = nullptr;             // the stake board paying out
+  host::Object* LevelUp[2] = {nullptr, nullptr};     // rank-tier markers: own seat, other seat
+  host::Object* LevelDown[2] = {nullptr, nullptr};
+  host::Object* AnimPlayer1 = nullptr;               // where the board's coins land: own side
+  host::Object* AnimPlayer2 = nullptr;               // the opponent's side
+  popups::CoinHolder* CoinsBoard = nullptr;          // the board's stack, paying the winner
   float Timeout = 0;
   bool IsWin = false;
 
@@ -83,6 +92,12 @@ class PopupResultController : public popups::PopupController {
   // The online match's figures (set before Show): each side's gold and Elo change; the winner's
   // are written with a "+", a loss carries its own minus sign.
   void SetFigures(bool OwnWins, double OwnGold, int OwnElo, double OtherGold, int OtherElo);
+  // The rank-tier changes of the game just ended (1 up, -1 down, 0 same), set before Show.
+  void SetTiers(int Own, int Other);
+  void HideAllLevelUp();
+  // The winner's side receives the board's coins.
+  void PlayFxPlayer();
+  void PlayFxOpponent();
   // Opens with the outcome; the buttons stay hidden until ShowButtons.
   void Show(bool Win, bool IsExit);
   void ShowButtons();
@@ -95,5 +110,8 @@ class PopupResultController : public popups::PopupController {
   void Update(float frameTime) override;
 
  private:
+  void PayOut(int Side);
   bool buttonsShown_ = false;
+  int tiers_[2] = {0, 0};
+  double winnerGold_ = 0;  // what the coins carry to the winner (online only)
 };

@@ -280,7 +280,7 @@ std::string CMatch::Checkpoint() const {
   for (const Seat_& s : seats_) {
     w.Bool(s.InUse);
     WritePlayer(w, s.Player);
-    w.I32(s.GameTime);
+    w.I32(ClockSeconds(s.GameTime));  // whole seconds, rounded up: a takeover never costs the player time
     w.I32(s.Score);
     w.I32(s.Balls.Group);
     w.Ints(s.Balls.BallList);

@@ -188,6 +188,7 @@ void CMatch::OnMessage(int ClientId, CPacket& Packet, double Now) {
   switch (Packet.Id) {
     case CCommon::MT_READY:
       if (InGame() || stage_ == EStage::Committing) return;
+      if (RefuseBrokeRematch(Now)) return;
       seats_[chair].Ready = true;
       if (IsFull() && seats_[0].Ready && seats_[1].Ready) StartGame(Now);
       return;
@@ -241,7 +242,7 @@ void CMatch::StartGame(double Now) {
   table_.Rack(seed_ + static_cast<std::uint64_t>(games_) * 0x9E3779B97F4A7C15ULL);
   SendAll(StagePacket(GS_PLAYING, config_.MatchClock));
   std::vector<matchwire::CClock> clocks;
-  for (const Seat_& s : seats_) clocks.push_back({s.Player.ClientId, s.GameTime});
+  for (const Seat_& s : seats_) clocks.push_back({s.Player.ClientId, ClockSeconds(s.GameTime)});
   SendAll(matchwire::WriteGameStart(clocks));
   SendAll(matchwire::WriteInitBalls(Balls()));
   // The owner breaks the first game; afterwards the last game's loser.
@@ -267,14 +268,15 @@ void CMatch::BeginTurn(int Chair, bool Foul, double Now) {
   table_.Pool().TargetId = seats_[Chair].Balls.Group;
   matchwire::CTurn t;
   t.ClientId = p.ClientId;
-  t.TurnTime = config_.TurnTime;
+  // A turn never outlasts the mover's match clock; the ring shows what is really left.
+  t.TurnTime = std::min(config_.TurnTime, ClockSeconds(seats_[Chair].GameTime));
   t.Break = break_ ? 1 : 0;
   t.Foul = Foul ? 1 : 0;
   t.CueId = p.CueId;
   t.LevelForce = p.LevelForce;
   t.LevelAim = p.LevelAim;
   t.LevelSpin = p.LevelSpin;
-  t.GameTime = seats_[Chair].GameTime;
+  t.GameTime = ClockSeconds(seats_[Chair].GameTime);
   SendAll(matchwire::WriteTurn(t));
   host_.TurnBegan(tableId_);
   if (p.IsHouse) host_.HouseTurn(tableId_);
@@ -309,11 +311,17 @@ void CMatch::OnStrike(int Chair, const matchwire::CStrike& Strike, double Now) {
   if (force > rules::FullPowerImpulse(p.LevelForce) * (1.0 + 1e-9) + 1e-9)
     return Refuse(id, "strike harder than the player's cue can give");
   if (std::hypot(Strike.SpinX, Strike.SpinY) > 1.0 + 1e-9) return Refuse(id, "spin outside the cue ball");
+  // The clock ran out before the strike arrived (between two ticks): the frame is already lost.
+  if (ClockLeft(Now) <= 0) {
+    Refuse(id, "strike after the match clock ran out");
+    return ClockOut(Now);
+  }
 
   struck_ = true;
   stage_ = EStage::Judging;
-  // The mover's match clock pays for the time taken.
-  seats_[Chair].GameTime = std::max(0, seats_[Chair].GameTime - static_cast<int>(Now - turnStart_));
+  // The mover's match clock pays for the time taken, fractions included: a quick player's
+  // clock runs down too, so an endless frame still ends.
+  seats_[Chair].GameTime = ClockLeft(Now);
   matchwire::CStrike relay = Strike;
   relay.ClientId = id;
   SendAll(matchwire::WriteStrikeRelay(relay));
@@ -448,9 +456,25 @@ void CMatch::Judge(double Now) {
   BeginTurn(other, d.BallInHand, Now);
 }
 
+double CMatch::ClockLeft(double Now) const {
+  if (turn_ < 0) return 0;
+  return std::max(0.0, seats_[turn_].GameTime - std::max(0.0, Now - turnStart_));
+}
+
+int CMatch::ClockSeconds(double Seconds) { return static_cast<int>(std::ceil(std::max(0.0, Seconds))); }
+
+void CMatch::ClockOut(double Now) {
+  const int loser = turn_;
+  seats_[loser].GameTime = 0;
+  host_.Log("table " + std::to_string(tableId_) + ": client " + std::to_string(seats_[loser].Player.ClientId) +
+            " ran out of match time; the frame is lost");
+  SendAll(matchwire::WriteShootFoul({1, FoulText(rules::EShootFoul::Timeout)}));
+  EndGame(Other(loser), false, Now);
+}
+
 void CMatch::TurnTimeout(double Now) {
   const int shooter = turn_;
-  seats_[shooter].GameTime = std::max(0, seats_[shooter].GameTime - config_.TurnTime);
+  seats_[shooter].GameTime = ClockLeft(Now);
   break_ = false;
   table_.Pool().IsFirstShoot = false;
   SendAll(matchwire::WriteShootFoul({1, FoulText(rules::EShootFoul::Timeout)}));
@@ -504,6 +528,28 @@ void CMatch::EndGame(int Winner, bool Exit, double Now) {
   });
 }
 
+bool CMatch::RefuseBrokeRematch(double Now) {
+  bool refused = false;
+  for (int c = 0; c < 2; ++c) {
+    Seat_& s = seats_[c];
+    if (!s.InUse || s.Player.IsHouse || s.Player.Gold >= stake_) continue;
+    // Told why (the lobby's own refusal), then let go: its client goes home, and the opponent
+    // sees the seat empty and gets its buttons back instead of waiting for a game that cannot
+    // be paid for.
+    CPacket err(CCommon::MT_NOTIFY_ERROR);
+    err.WriteInt(CCommon::ERROR_NOT_ENOUGH_BET_MONEY);
+    err.WriteDouble(stake_);
+    SendTo(c, err);
+    host_.Log("table " + std::to_string(tableId_) + ": client " + std::to_string(s.Player.ClientId) +
+              " cannot pay the stake of " + std::to_string(stake_) + " for a rematch");
+    const int other = Other(c);
+    Leave(s.Player.ClientId, Now);
+    refused = true;
+    if (seats_[other].InUse) SendTo(other, StagePacket(GS_WAITING_ROOM, config_.WaitingStageTime));
+  }
+  return refused;
+}
+
 void CMatch::Leave(int ClientId, double Now) {
   const int chair = SeatOf(ClientId);
   if (chair < 0) return;
@@ -536,7 +582,8 @@ matchwire::CGameData CMatch::GameData() const {
   d.Balls = Balls();
   d.Killed.assign(table_.Pool().BallsInPocket.begin(), table_.Pool().BallsInPocket.end());
   for (int c = 0; c < 2; ++c)
-    d.Players.push_back({seats_[c].Player.ClientId, seats_[c].Balls.Group, seats_[c].GameTime, seats_[c].Balls.BallList});
+    d.Players.push_back(
+        {seats_[c].Player.ClientId, seats_[c].Balls.Group, ClockSeconds(seats_[c].GameTime), seats_[c].Balls.BallList});
   if (turn_ >= 0) {
     const CPlayerInfo& p = seats_[turn_].Player;
     d.TurnClientId = p.ClientId;
@@ -598,11 +645,15 @@ void CMatch::Tick(double Now) {
   }
   if (stage_ == EStage::Playing && !struck_) {
     const double elapsed = Now - turnStart_;
-    if (!warned_ && elapsed >= config_.TurnTime - config_.NoResponseWarning) {
+    // The turn ends at its turn time or when the mover's match clock runs out, whichever is first.
+    const double limit = std::min(static_cast<double>(config_.TurnTime), seats_[turn_].GameTime);
+    if (!warned_ && elapsed >= limit - config_.NoResponseWarning) {
       warned_ = true;
-      SendTo(Other(turn_), matchwire::WriteNoResponse({seats_[turn_].Player.ClientId, config_.NoResponseWarning}));
+      const int left = std::max(0, ClockSeconds(limit - elapsed));
+      SendTo(Other(turn_), matchwire::WriteNoResponse({seats_[turn_].Player.ClientId, left}));
     }
-    if (elapsed >= config_.TurnTime) TurnTimeout(Now);
+    if (ClockLeft(Now) <= 0) ClockOut(Now);
+    else if (elapsed >= config_.TurnTime) TurnTimeout(Now);
   }
 }
 

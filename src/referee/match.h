@@ -188,7 +188,7 @@ class CMatch {
     bool Ready = false;
     bool Connected = true;
     double DroppedAt = 0;
-    int GameTime = 0;   // seconds left on the match clock
+    double GameTime = 0;  // seconds left on the match clock (the wire carries whole seconds)
     int Score = 0;      // games won at this table
     rules::CSeat Balls;
     bool Reported = false;
@@ -212,6 +212,14 @@ class CMatch {
   void OnAim(int Chair, CPacket& Packet, double Now);
   void Judge(double Now);
   void TurnTimeout(double Now);
+  // The mover's match clock ran out: the frame is lost.
+  void ClockOut(double Now);
+  // The mover's clock less the time this turn has taken so far.
+  double ClockLeft(double Now) const;
+  // Whole seconds for the clients: a clock that shows 00:00 has run out.
+  static int ClockSeconds(double Seconds);
+  // Someone asked for a rematch: a player who can no longer pay the stake is told so and let go.
+  bool RefuseBrokeRematch(double Now);
   void EndGame(int Winner, bool Exit, double Now);
   matchwire::CTableState TableState() const;
   matchwire::CGameData GameData() const;

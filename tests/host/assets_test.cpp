@@ -116,4 +116,42 @@ TEST(AssetSource, SettingNullPutsBackTheEmptySource) {
   EXPECT_FALSE(engine.Assets().MakePicture("x", p));
 }
 
+// A picture whose drawn width collapses to nothing (a guide line of zero length, at any angle)
+// draws nothing: the software renderer must never smear it across the screen.
+TEST(AssetSource, APictureOfNoWidthDrawsNothingAtAnyAngle) {
+  auto source = std::make_shared<SquareSource>();
+  source->Colours["line"] = {255, 255, 255, 255};
+  for (const float width : {0.0f, 1e-7f, 1e-5f, 1e-3f})
+    for (const float angle : {0.0f, 180.0f, 269.5f}) {
+      SCOPED_TRACE("width " + std::to_string(width) + " angle " + std::to_string(angle));
+      hosttest::TempHome home;
+      host::sdl::SdlOptions o;
+      o.ScreenshotFile = (home.Dir() / "shot.png").string();
+      o.ScreenshotFrames = 2;
+      o.Audio = false;
+      auto backend = host::sdl::MakeSdlBackend(o);
+      if (!backend) GTEST_SKIP() << "no SDL";
+      {
+        host::Engine engine({}, std::move(backend));
+        engine.SetAssets(source);
+        engine.RegisterScene("S", {{"line"}, [width, angle](host::Scene& s) {
+                                     // Scaled up: at its own size the 8-pixel test picture
+                                     // would cover a third of the screen.
+                                     auto& l = s.Canvas().AddChild("Line");
+                                     l.Scale = {40, 40};
+                                     l.Rotation = angle;
+                                     l.AddPicture("line").Size = {width, 0.2f};
+                                   }});
+        ASSERT_TRUE(engine.Start("S"));
+        ASSERT_EQ(engine.Run(), 0);
+      }
+      const testsupport::PngImage png(o.ScreenshotFile);
+      ASSERT_TRUE(png.IsSize(1280, 720));
+      int lit = 0;
+      for (int y = 0; y < 720; y += 4)
+        for (int x = 0; x < 1280; x += 4) lit += png.PixelAt(x, y).r > 100;
+      EXPECT_LE(lit, 4) << "at most the line's own pixel";
+    }
+}
+
 }  // namespace

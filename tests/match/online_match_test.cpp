@@ -13,6 +13,7 @@
 #include "net/protocol.h"
 #include "controls/cue_config.h"
 #include "rules/shot_table.h"
+#include "popups/coin_holder.h"
 #include "popups/match_popups.h"
 
 namespace {
@@ -244,6 +245,10 @@ TEST_F(OnlineMatchTest, TheOverlayFindsTheSeatedOpponentAndSaysReadyOnceAfterThr
   EXPECT_EQ(game->Matching->CurrentTime, 0.0);
   engine.Advance(2.5f, gamerig::kFrame);
   EXPECT_TRUE(SentWithId(CCommon::MT_READY).empty());
+  host::Object* bottom = Find("Canvas/Popups/PopupMatching/PanelBottom");
+  ASSERT_NE(bottom, nullptr);
+  EXPECT_FALSE(bottom->ActiveSelf()) << "the back button's panel closed when the opponent was found";
+  EXPECT_EQ(Find("Canvas/Popups/PopupMatching/OpponentInfo")->Scale.x, 1.0f) << "the cards' panels opened fully";
   engine.Advance(0.6f, gamerig::kFrame);
   EXPECT_EQ(SentWithId(CCommon::MT_READY).size(), 1u);
   engine.Advance(5.0f, gamerig::kFrame);
@@ -259,10 +264,44 @@ TEST_F(OnlineMatchTest, BackWhileSearchingLeavesTheQueue) {
   game->Matching->Show();
   Frame();
   EXPECT_EQ(game->Matching->State, 0);
+  host::Object* bottom = Find("Canvas/Popups/PopupMatching/PanelBottom");
+  ASSERT_NE(bottom, nullptr);
+  EXPECT_TRUE(bottom->ActiveSelf()) << "a second showing opens the back button's panel again";
   engine.Advance(2.0f, gamerig::kFrame);
   EXPECT_GT(game->Matching->CurrentTime, 1.5);
   game->Matching->OnButtonBack();
   EXPECT_EQ(SentWithId(CCommon::MT_QUIT_GAME).size(), 1u);
+  engine.Advance(0.5f, gamerig::kFrame);
+  EXPECT_FALSE(bottom->ActiveSelf());
+}
+
+// The result popup marks rank-tier changes on each side, and the board's coins fly to the winner
+// and leave exactly the gold won on the winner's stack.
+TEST_F(OnlineMatchTest, TheResultMarksTierChangesAndPaysTheWinnerInCoins) {
+  const auto rack = ServerTable(3);
+  StartOnlineGame(rack->Pool(), kMe);
+  matchwire::CGameResult r;
+  // 995 + 10 crosses the tier at 1000 upwards; 1005 - 10 crosses it downwards.
+  r.Players = {{kMe, 1, 1190.0, 190.0, 1005, 10, 1}, {kOpponent, 2, 900.0, -100.0, 995, -10, 0}};
+  Receive(matchwire::WriteGameResult(r));
+  auto active = [this](const char* path) {
+    host::Object* o = Find((std::string("Canvas/Popups/PopupResult/") + path).c_str());
+    return o && o->ActiveSelf();
+  };
+  EXPECT_TRUE(active("LevelUp1"));
+  EXPECT_FALSE(active("LevelDown1"));
+  EXPECT_FALSE(active("LevelUp2"));
+  EXPECT_TRUE(active("LevelDown2"));
+  EXPECT_TRUE(active("AnimPlayer1"));
+  EXPECT_FALSE(active("AnimPlayer2"));
+  engine.Advance(3.0f, gamerig::kFrame);
+  host::Object* own = Find("Canvas/Popups/PopupResult/AnimPlayer1");
+  ASSERT_NE(own, nullptr);
+  auto* stack = own->GetComponent<popups::CoinHolder>();
+  ASSERT_NE(stack, nullptr);
+  EXPECT_EQ(stack->GoldBet, 190) << "exactly the gold won, not twelve rounded coins";
+  EXPECT_EQ(own->Find("CoinValue")->GetLabel()->Text, "190");
+  EXPECT_EQ(Find("Canvas/Popups/PopupResult/BoardPlaceBet/CoinsBoard/EffectCoin"), nullptr);
 }
 
 }  // namespace

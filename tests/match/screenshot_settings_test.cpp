@@ -15,9 +15,9 @@ namespace {
 using testsupport::ShellQuote;
 
 // A settled first picture: the open cloth left of the rack plain green and the rack drawn. On a
-// loaded machine the first frames now and then carry a pale full-width wash across the middle of
-// the table, or come before the balls, neither of which these settings change; such a shot is
-// taken again.
+// loaded machine the first frames can come before the balls, which these settings do not change;
+// such a shot is taken again. (A pale full-width wash across the table once came from a guide line
+// of no length drawn at its picture's own size; the back end now draws such a picture as nothing.)
 bool Settled(const std::filesystem::path& png) {
   testsupport::PngImage img(png);
   if (!img.IsSize(1280, 720)) return true;  // the caller reports it

@@ -10,6 +10,7 @@
 #include "model/app_links.h"
 #include "net/packet_handler.h"
 #include "net/socket.h"
+#include "popups/coin_holder.h"
 #include "popups/popup_manager.h"
 #include "popups/splash_link.h"
 
@@ -200,6 +201,50 @@ TEST_F(PopupsTest, OneManagerSurvivesSceneLoadsAndASecondDestroysItself) {
   EXPECT_EQ(net::INetPopups::Instance, first);
   M().ShowPopupOk("still here", -1, "");
   EXPECT_TRUE(first->PopupOk->IsShown());
+}
+
+// The coin transfer: twelve coins at a tenth of a second, each carrying the rounded-up share; the
+// sender never shows less than nothing and the receiver ends on its exact figure, not 12 x 84.
+TEST_F(PopupsTest, CoinsCarryTheStakeAcrossAndTheReceiverEndsOnItsExactFigure) {
+  engine.RegisterScene("Coins", {{}, [](host::Scene& s) {
+                                   popups::CoinHolder::Create(s.Canvas(), "From", -300, 0);
+                                   popups::CoinHolder::Create(s.Canvas(), "To", 300, 0);
+                                   popups::CoinHolder::Create(s.Canvas(), "Gone", 300, 200);
+                                 }});
+  engine.LoadScene("Coins");
+  engine.Frame(1.0f / 60);
+  auto* from = engine.FindObject("Canvas/From")->GetComponent<popups::CoinHolder>();
+  auto* to = engine.FindObject("Canvas/To")->GetComponent<popups::CoinHolder>();
+  ASSERT_TRUE(from && to);
+  host::RegisterPath(popups::CoinHolder::COIN_PATH_3, {from->GetObject().WorldPosition(), to->GetObject().WorldPosition()});
+  to->SetMoney(0);
+  to->SetReceiveBet(1000);
+  from->PerformMovingCoins(1000, popups::CoinHolder::COIN_PATH_3, to, false);
+  EXPECT_EQ(from->GoldBetStep, 84);
+  EXPECT_EQ(from->NumCoin, 12);
+  int lowest = from->GoldBet;
+  for (int i = 0; i < 60 * 3; ++i) {
+    engine.Frame(1.0f / 60);
+    lowest = std::min(lowest, from->GoldBet);
+  }
+  EXPECT_EQ(from->NumCoin, 0);
+  EXPECT_EQ(lowest, 0) << "the sender runs down to nothing, never below";
+  EXPECT_EQ(to->GoldBet, 1000);
+  EXPECT_EQ(engine.FindObject("Canvas/To/CoinValue")->GetLabel()->Text, "1000");
+  EXPECT_TRUE(engine.FindObject("Canvas/To/CoinHeap")->ActiveSelf()) << "the last coin shows the stack";
+  EXPECT_FALSE(engine.FindObject("Canvas/From/CoinValue")->ActiveSelf());
+  EXPECT_EQ(engine.FindObject("Canvas/From/EffectCoin"), nullptr) << "every coin went when it landed";
+
+  // Coins whose receiver went meanwhile land nowhere and still go.
+  auto* gone = engine.FindObject("Canvas/Gone")->GetComponent<popups::CoinHolder>();
+  host::RegisterPath(popups::CoinHolder::COIN_PATH_4, {from->GetObject().WorldPosition(), gone->GetObject().WorldPosition()});
+  from->PerformMovingCoins(500, popups::CoinHolder::COIN_PATH_4, gone, false);
+  engine.Advance(0.5f);
+  gone->GetObject().Destroy();
+  engine.Advance(2.5f);
+  EXPECT_EQ(from->NumCoin, 0);
+  EXPECT_EQ(engine.FindObject("Canvas/From/EffectCoin"), nullptr);
+  EXPECT_EQ(to->GoldBet, 1000) << "no coin strayed to another holder";
 }
 
 }  // namespace

@@ -181,4 +181,70 @@ TEST(Referee, EloGainFollowsTheRatingGap) {
   EXPECT_GT(referee::EloGain(1000, 1400, 32), 16);
 }
 
+// The match clock is the frame's outer bound: a player who lets it run out loses the frame (not
+// an exit), whether the tick sees it or a strike arrives after it.
+TEST(Referee, AMatchClockThatRunsOutLosesTheFrame) {
+  for (const bool lateStrike : {false, true}) {
+    SCOPED_TRACE(lateStrike ? "strike after the clock ran out" : "clock runs out while aiming");
+    referee::CMatchConfig cfg;
+    cfg.TurnTime = 20;
+    cfg.MatchClock = 26;
+    Rig rig(cfg);
+    rig.AddClient(11, 1).Passive = true;  // the owner: breaks first, never strikes
+    rig.AddClient(12, 2);
+    rig.Pump();
+    ASSERT_TRUE(rig.match->InGame());
+    // The first turn runs out and costs 20 of the 26 seconds; 12 plays at once until it misses.
+    rig.Advance(21);
+    for (int i = 0; i < 400 && !(rig.turns.back().ClientId == 11 &&
+                                  rig.match->Stage() == referee::CMatch::EStage::Playing); ++i)
+      rig.Advance(0.25);
+    ASSERT_TRUE(rig.results.empty());
+    ASSERT_EQ(rig.turns.back().ClientId, 11);
+    EXPECT_EQ(rig.turns.back().TurnTime, 6) << "the turn offers only what the clock still holds";
+    EXPECT_EQ(rig.turns.back().GameTime, 6);
+    if (lateStrike) {
+      rig.now += 7;  // no tick in between
+      rig.Deliver(11, matchwire::WriteStrikeRequest({0, 5, 0, 0, 0}));
+    } else {
+      rig.Advance(7);
+    }
+    ASSERT_EQ(rig.results.size(), 1u) << "the frame ended by the clock";
+    const referee::CMatchResult& r = rig.results[0];
+    EXPECT_FALSE(r.Exit);
+    EXPECT_EQ(r.Players[0].Place, 2) << "the player whose clock ran out lost";
+    EXPECT_EQ(r.Players[1].Place, 1);
+    EXPECT_EQ(rig.gold[1] + rig.gold[2] + rig.ledger, 2000.0);
+    EXPECT_TRUE(std::any_of(rig.logs.begin(), rig.logs.end(),
+                            [](const std::string& l) { return l.find("ran out of match time") != std::string::npos; }));
+    EXPECT_EQ(rig.Count(11, MT_BIA_GAME_RESULT), 1);
+    EXPECT_EQ(rig.Count(12, MT_BIA_GAME_RESULT), 1);
+    EXPECT_EQ(rig.Count(12, MT_BIA_PUSH), rig.match->Stats().Shots) << "the late strike was not relayed";
+  }
+}
+
+// A rematch that one player can no longer pay for is refused at ready, with the lobby's answer to
+// that player and the seat freed for the other, instead of a game whose result cannot be stored.
+TEST(Referee, ARematchThePlayerCannotPayForIsRefusedAtReady) {
+  Rig rig({}, 100);
+  auto& a = rig.AddClient(11, 1, 100);
+  auto& b = rig.AddClient(12, 2, 100);
+  rig.Pump();
+  ASSERT_TRUE(rig.PlayFrame());
+  // Both clients asked for a rematch right after the result; the loser has nothing left.
+  rig.Advance(5);
+  const bool aLost = a.LastPlace == 2;
+  const int loser = aLost ? 11 : 12, winner = aLost ? 12 : 11;
+  EXPECT_EQ(rig.Count(loser, CCommon::MT_NOTIFY_ERROR), 1);
+  EXPECT_EQ(rig.Count(winner, CCommon::MT_NOTIFY_ERROR), 0);
+  EXPECT_EQ(rig.Count(winner, CCommon::MT_GAME_CLIENT_LEFT), 1) << "the winner sees the seat go";
+  EXPECT_GE(rig.Count(winner, CCommon::MT_SET_GAME_STAGE), 3) << "and gets its result buttons back";
+  EXPECT_FALSE(rig.match->HasClient(loser));
+  EXPECT_TRUE(rig.match->HasClient(winner));
+  EXPECT_FALSE(rig.match->InGame());
+  EXPECT_EQ(rig.results.size(), 1u) << "no game was started that could not be settled";
+  EXPECT_EQ((aLost ? b : a).Results, 1);
+  EXPECT_EQ(rig.gold[1] + rig.gold[2] + rig.ledger, 200.0);
+}
+
 }  // namespace

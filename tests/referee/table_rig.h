@@ -49,6 +49,10 @@ class Rig : public referee::IMatchHost {
   void Send(int ClientId, const CPacket& Packet) override {
     inbox[ClientId].push_back(Wire(Packet));
     sent[ClientId].push_back(Packet.Id);
+    if (Packet.Id == rackmoor::wire::pool::MT_BIA_SET_TURN && !clients.empty() && ClientId == clients.begin()->first) {
+      CPacket in = Wire(Packet);
+      turns.push_back(matchwire::ReadTurn(in));
+    }
   }
   void Log(const std::string& Line) override { logs.push_back(Line); }
   void CommitResult(const referee::CMatchResult& r, std::function<void(bool, double, double)> Done) override {
@@ -133,6 +137,7 @@ class Rig : public referee::IMatchHost {
   std::map<int, std::deque<CPacket>> inbox;
   std::map<int, std::vector<int>> sent;
   std::set<int> dropped;
+  std::vector<matchwire::CTurn> turns;  // every turn message, as the first client got it
   std::vector<std::string> logs;
   std::vector<referee::CMatchResult> results;
   std::map<std::int64_t, double> gold;

@@ -577,7 +577,10 @@ class SdlBackend : public Backend {
     float w = p.Size.x, h = p.Size.y;
     if (!p.Resource.empty()) {
       tex = &Texture(p.Resource);
-      if (w <= 0 || h <= 0) {
+      // Only {0, 0} asks for the picture's own size. A picture that has shrunk to nothing in one
+      // direction (a guide line of no length) draws nothing: at its own size a line texture would
+      // cover the screen.
+      if (w == 0 && h == 0) {
         w = static_cast<float>(tex->w);
         h = static_cast<float>(tex->h);
       }

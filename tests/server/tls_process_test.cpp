@@ -64,7 +64,7 @@ class TlsProcessTest : public ::testing::Test {
                                      "--tls-listen", "127.0.0.1:0", "--tls-cert", Cert.string(), "--tls-key", Key.string()};
     args.insert(args.end(), Extra.begin(), Extra.end());
     auto s = std::make_unique<ChildProcess>(args, testsupport::EnvVars{}, Tmp.Path(), "server");
-    EXPECT_TRUE(s->WaitFor("listening with TLS on")) << s->Err();
+    EXPECT_TRUE(s->WaitFor("rackmoor-server listening with TLS on")) << s->Err();  // stdout, not the log line
     return s;
   }
   std::unique_ptr<ChildProcess> StartGame(std::vector<std::string> Args, const std::string& Tag) {

@@ -20,7 +20,7 @@ int Truncated(double Money) {
 
 host::Object& PlainCoin(host::Object& parent) {
   host::Object& coin = parent.AddChild("EffectCoin");
-  coin.AddPicture("UI/coin").Size = {32, 32};
+  coin.AddPicture("UI/coin").Size = {24, 24};
   return coin;
 }
 

@@ -69,6 +69,9 @@ class CoinHolder : public host::Component {
 
   // A holder with its stack and figure under parent (the figure hidden until a transfer).
   static CoinHolder& Create(host::Object& parent, const std::string& name, float x, float y);
+
+ private:
+  std::weak_ptr<void> desLife_;  // Des may go while coins are still leaving
 };
 
 }  // namespace popups

@@ -195,33 +195,57 @@ void BallBroadPhase::BuildList(double maxTravel) {
   for (int c = 0; c < n_; ++c) listRows_ |= static_cast<std::uint64_t>(list_[c] != 0) << c;
 }
 
+// Every ball in play has moved since the anchors and will travel less than `half` (false on a NaN).
+// Two balls at a time; the slots past the last ball are out of play.
+bool BallBroadPhase::MovesBelow(double half) const {
+  const __m128d h = _mm_set1_pd(half), sign = _mm_set1_pd(-0.0);
+  __m128d below = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+  for (int i = 0; i < n_; i += 2) {
+    const __m128d dx = _mm_andnot_pd(sign, _mm_sub_pd(_mm_load_pd(x_ + i), _mm_load_pd(anchorX_ + i)));
+    const __m128d dy = _mm_andnot_pd(sign, _mm_sub_pd(_mm_load_pd(y_ + i), _mm_load_pd(anchorY_ + i)));
+    const __m128d m = _mm_add_pd(_mm_add_pd(dx, dy), _mm_load_pd(travel_ + i));
+    const __m128d inPlay = _mm_load_pd(reinterpret_cast<const double*>(inPlay_ + i));
+    // Out of play counts as below; in play, "below" must hold (false for a NaN).
+    below = _mm_and_pd(below, _mm_or_pd(_mm_andnot_pd(inPlay, below), _mm_cmplt_pd(m, h)));
+  }
+  return _mm_movemask_pd(below) == 3;
+}
+
 void BallBroadPhase::Load(const std::vector<CBall>& balls) {
   n_ = static_cast<int>(std::min<std::size_t>(balls.size(), kMaxBalls));
   std::uint64_t alive = 0, moving = 0;
-  // The two largest sums of move since the anchors and travel over the balls in play; `sane`
-  // turns false on a NaN or a huge value.
-  double m1 = 0, m2 = 0;
-  bool sane = true;
   for (int i = 0; i < n_; ++i) {
     const CBall& b = balls[static_cast<std::size_t>(i)];
-    const double x = b.Position.x, y = b.Position.y, t = Travel(b);
-    x_[i] = x;
-    y_[i] = y;
-    travel_[i] = t;
+    x_[i] = b.Position.x;
+    y_[i] = b.Position.y;
+    travel_[i] = Travel(b);
     const bool inPlay = b.IsAlive();
+    inPlay_[i] = inPlay ? ~std::uint64_t{0} : 0;
     alive |= static_cast<std::uint64_t>(inPlay) << i;
     moving |= static_cast<std::uint64_t>(b.IsMoving()) << i;
-    const double m = inPlay ? std::fabs(x - anchorX_[i]) + std::fabs(y - anchorY_[i]) + t : 0.0;
-    sane &= m < 1e12;
-    const double lo = std::min(m, m1);
-    m1 = std::max(m, m1);
-    m2 = std::max(m2, lo);
   }
   alive_ = alive;
   moving_ = moving;
-  // Unlisted pairs are farther than 1 + skin at the anchors; kReach covers the rounding of the
-  // sums (far above it) and of the list's own bound.
-  if (sane && !(listN_ == n_ && m1 + m2 < skin_ - kReach)) {
+  // Unlisted pairs are farther than 1 + skin at the anchors: the list holds while any two balls in
+  // play have moved since and will travel less than the skin together. kReach covers the rounding
+  // of the sums (far above it) and of the list's own bound.
+  const double limit = skin_ - kReach;
+  bool useList = listN_ == n_ && MovesBelow(limit * 0.5);
+  bool sane = true;
+  if (!useList) {
+    // The exact test on the two largest sums (and a NaN or a huge value anywhere means no list).
+    double m1 = 0, m2 = 0;
+    for (int i = 0; i < n_; ++i) {
+      if (!((alive >> i) & 1)) continue;
+      const double m = std::fabs(x_[i] - anchorX_[i]) + std::fabs(y_[i] - anchorY_[i]) + travel_[i];
+      sane &= m < 1e12;
+      const double lo = std::min(m, m1);
+      m1 = std::max(m, m1);
+      m2 = std::max(m2, lo);
+    }
+    useList = sane && listN_ == n_ && m1 + m2 < limit;
+  }
+  if (sane && !useList) {
     double t1 = 0, t2 = 0;
     for (int i = 0; i < n_; ++i) {
       if (!((alive >> i) & 1)) continue;
@@ -230,9 +254,9 @@ void BallBroadPhase::Load(const std::vector<CBall>& balls) {
       t2 = std::max(t2, lo);
     }
     BuildList(t1);
-    sane = t1 + t2 < skin_ - kReach;
+    useList = t1 + t2 < skin_ - kReach;
   }
-  if (!sane) {
+  if (!useList) {
     Judge()({x_, y_, travel_, n_, alive_, moving_, nullptr, 0.0}, 0, n_, rows_);
     return;
   }

@@ -61,12 +61,14 @@ class BallBroadPhase {
   bool Near(int i, int j) const;
   // The pair list at the current positions, with a skin for the largest travel `maxTravel`.
   void BuildList(double maxTravel);
+  bool MovesBelow(double half) const;
   int n_ = 0;
   std::uint64_t alive_ = 0, moving_ = 0;
   std::uint64_t rows_[kMaxBalls] = {};  // bit j of row c (j > c): the pair may touch
   alignas(32) double x_[kMaxBalls] = {};
   alignas(32) double y_[kMaxBalls] = {};
   alignas(32) double travel_[kMaxBalls] = {};
+  alignas(32) std::uint64_t inPlay_[kMaxBalls] = {};  // all bits set for a ball in play
   // The pair list: bit j of list_[c] (j > c) when the pair was within 1 + skin_ at the anchors.
   int listN_ = 0;  // ball count the list was built for; 0: no list
   double skin_ = 0;

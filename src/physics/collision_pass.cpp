@@ -38,8 +38,10 @@ void CPool::CollisionPass(bool anyMoving) {
       if (broad_.Candidates(c, c + 1)) BallTurn<true>(c, geometry_.FindCell(B.Position), 0.0, false);
       continue;
     }
-    const physics::Cell* cell = geometry_.FindCell(B.Position);
-    if (!cell || cell->holes) {
+    using Geometry = physics::TableGeometry;
+    const std::uint16_t code = geometry_.CellCode(B.Position);
+    if (code & Geometry::kCodeHoles) {
+      const physics::Cell* cell = geometry_.CellOf(code);
       if (physics::FindPocket(HoleList, cell, B.Position) >= 0) {
         BallTurn<true>(c, cell, 0.0, false);
         continue;
@@ -47,15 +49,15 @@ void CPool::CollisionPass(bool anyMoving) {
     }
     // Rails matter for a moving ball whose cell lists something within reach (a ball travelling
     // farther than a cell allows, or outside the grid, gets the full scan).
-    bool rails = false;
+    bool rails = false, whole = false;
     double travelSq = 0.0;
     if (B.Velocity != CVector3::zero) {
       travelSq = (B.NewPosition - B.Position).sqrMagnitude();
-      constexpr double kCellTravelSq = physics::TableGeometry::kGridTravel * physics::TableGeometry::kGridTravel;
-      if (!(travelSq <= kCellTravelSq)) cell = nullptr;
-      rails = !cell || cell->segments || cell->vertices;
+      constexpr double kCellTravelSq = Geometry::kGridTravel * Geometry::kGridTravel;
+      whole = !(travelSq <= kCellTravelSq);
+      rails = whole || (code & Geometry::kCodeRails);
     }
-    if (rails || broad_.Candidates(c, c + 1)) BallTurn<true>(c, cell, travelSq, rails);
+    if (rails || broad_.Candidates(c, c + 1)) BallTurn<true>(c, whole ? nullptr : geometry_.CellOf(code), travelSq, rails);
   }
 }
 

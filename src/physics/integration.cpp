@@ -31,9 +31,10 @@ bool IsFixedPoint(const CBall& b) {
 }
 
 bool AllSettled(const std::vector<CBall>& balls) {
-  bool all = true;
-  for (const CBall& b : balls) all &= b.Settled;
-  return all;
+  // While balls roll the first one usually answers.
+  for (const CBall& b : balls)
+    if (!b.Settled) return false;
+  return true;
 }
 
 void StepBalls(std::vector<CBall>& balls) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
 #include <map>
 #include <tuple>
 
@@ -11,7 +15,45 @@
 
 namespace physics {
 
+namespace {
+// Tables built from the same outline and pockets share one build: the grid costs milliseconds, and
+// the referee and the bot build tables often. Keyed by the exact bits of what the build reads.
+struct BuiltGeometry {
+  std::array<CVector3, kEdgeCount> points;
+  std::array<CHole, kHoleCount> holes;
+  TableGeometry geometry;
+};
+bool SameBits(const std::array<CVector3, kEdgeCount>& a, const std::array<CVector3, kEdgeCount>& b) {
+  return std::memcmp(a.data(), b.data(), sizeof(a)) == 0;
+}
+bool SameHoles(const std::array<CHole, kHoleCount>& a, const std::array<CHole, kHoleCount>& b) {
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::memcmp(&a[i].Radius, &b[i].Radius, sizeof(double)) != 0 ||
+        std::memcmp(&a[i].Position, &b[i].Position, sizeof(CVector3)) != 0)
+      return false;
+  return true;
+}
+std::mutex g_builtMutex;
+std::deque<BuiltGeometry> g_built;  // newest first, a few layouts at most
+constexpr std::size_t kMaxBuilt = 8;
+}  // namespace
+
 void TableGeometry::Build(const std::array<CVector3, kEdgeCount>& PointList, const std::array<CHole, kHoleCount>& HoleList) {
+  {
+    std::lock_guard<std::mutex> lock(g_builtMutex);
+    for (const BuiltGeometry& b : g_built)
+      if (SameBits(b.points, PointList) && SameHoles(b.holes, HoleList)) {
+        *this = b.geometry;
+        return;
+      }
+  }
+  BuildNew(PointList, HoleList);
+  std::lock_guard<std::mutex> lock(g_builtMutex);
+  g_built.push_front(BuiltGeometry{PointList, HoleList, *this});
+  if (g_built.size() > kMaxBuilt) g_built.pop_back();
+}
+
+void TableGeometry::BuildNew(const std::array<CVector3, kEdgeCount>& PointList, const std::array<CHole, kHoleCount>& HoleList) {
   for (int i = 1; i < kEdgeCount; ++i) {
     const CVector3& p1 = PointList[static_cast<std::size_t>(i - 1)];
     const CVector3& p2 = PointList[static_cast<std::size_t>(i)];
@@ -70,12 +112,14 @@ void TableGeometry::Build(const std::array<CVector3, kEdgeCount>& PointList, con
         const Vertex& v = vertices[static_cast<std::size_t>(i)];
         // The corner test's point lies within 0.71 of the vertex (0.5 on the circle; a near-tangent
         // line gives the foot of the perpendicular, at most sqrt(0.5) away).
-        if (std::hypot(centre.x - v.p.x, centre.y - v.p.y) - halfDiag <= kGridTravel + 0.75)
+        const double dx = centre.x - v.p.x, dy = centre.y - v.p.y;
+        if (std::sqrt(dx * dx + dy * dy) - halfDiag <= kGridTravel + 0.75)
           cell.vertices |= std::uint64_t{1} << i;
       }
       for (int h = 0; h < kHoleCount; ++h) {
         const CHole& H = HoleList[static_cast<std::size_t>(h)];
-        if (std::hypot(centre.x - H.Position.x, centre.y - H.Position.y) - halfDiag <= H.Radius + 10 * kReach)
+        const double dx = centre.x - H.Position.x, dy = centre.y - H.Position.y;
+        if (std::sqrt(dx * dx + dy * dy) - halfDiag <= H.Radius + 10 * kReach)
           cell.holes |= 1u << h;
       }
     }
@@ -87,7 +131,9 @@ void TableGeometry::Build(const std::array<CVector3, kEdgeCount>& PointList, con
     const Cell& c = full[i];
     const auto [it, added] = index.try_emplace({c.segments, c.vertices, c.holes}, static_cast<std::uint16_t>(cells.size()));
     if (added) cells.push_back(c);
-    grid[i] = it->second;
+    // More distinct cells than the code holds would be a grid far finer than this one.
+    if (it->second > kCodeIndex) std::abort();
+    grid[i] = static_cast<std::uint16_t>(it->second | (c.holes ? kCodeHoles : 0) | (c.segments || c.vertices ? kCodeRails : 0));
   }
 }
 

@@ -58,21 +58,29 @@ struct TableGeometry {
 
   std::array<Segment, kEdgeCount - 1> segments{};
   std::array<Vertex, kEdgeCount> vertices{};
-  // The grid holds an index into the distinct cells (0 is the empty cell, everywhere well inside
-  // the cushions), so that the per-ball lookup reads two bytes from a table that stays in cache.
+  // The grid holds a cell code: an index into the distinct cells (0 is the empty cell, everywhere
+  // well inside the cushions) and two flags saying whether the cell lists a pocket or a rail, so
+  // that the per-ball lookup reads two bytes from a table that stays in cache, and reads the cell
+  // itself only when there is something in it.
+  static constexpr std::uint16_t kCodeHoles = 0x8000, kCodeRails = 0x4000, kCodeIndex = 0x3fff;
+  static constexpr std::uint16_t kCodeOutside = 0xffff;  // outside the grid: test everything
   std::vector<Cell> cells;
   std::vector<std::uint16_t> grid;
   // Vertex 40 on vertex 0 is the same test with the same neighbours.
   bool lastVertexRepeatsFirst = false;
 
-  // From the rounded outline and the pockets.
+  // From the rounded outline and the pockets (a copy of an earlier build from the same ones).
   void Build(const std::array<CVector3, kEdgeCount>& points, const std::array<CHole, kHoleCount>& holes);
+  void BuildNew(const std::array<CVector3, kEdgeCount>& points, const std::array<CHole, kHoleCount>& holes);
   // The cell of a centre, or null outside the grid (NaN included): such a ball gets the full scan.
-  const Cell* FindCell(const CVector3& p) const {
+  std::uint16_t CellCode(const CVector3& p) const {
     const double fx = (p.x - kGridX0) / kGridCell, fy = (p.y - kGridY0) / kGridCell;
-    if (!(fx >= 0.0 && fx < kGridW && fy >= 0.0 && fy < kGridH)) return nullptr;
-    return &cells[grid[static_cast<std::size_t>(static_cast<int>(fy) * kGridW + static_cast<int>(fx))]];
+    if (!(fx >= 0.0 && fx < kGridW && fy >= 0.0 && fy < kGridH)) return kCodeOutside;
+    return grid[static_cast<std::size_t>(static_cast<int>(fy) * kGridW + static_cast<int>(fx))];
   }
+  // The cell of a code, or null outside the grid.
+  const Cell* CellOf(std::uint16_t code) const { return code == kCodeOutside ? nullptr : &cells[code & kCodeIndex]; }
+  const Cell* FindCell(const CVector3& p) const { return CellOf(CellCode(p)); }
 };
 
 }  // namespace physics

@@ -22,12 +22,15 @@ constexpr const char* kUsage =
     "  --tls-key FILE       PEM private key for it, without a passphrase; refused when other users\n"
     "                       can read it (chmod 600)\n"
     "  --tls-handshake-time SECONDS  a TLS peer must finish its handshake in this time (default 10)\n"
-    "  --db URL             store (default sqlite:$XDG_DATA_HOME/rackmoor-server/rackmoor.db)\n"
+    "  --db URL             store (default sqlite:$XDG_DATA_HOME/rackmoor-server/rackmoor.db), or a\n"
+    "                       PostgreSQL shared by several nodes: postgresql://USER:PASSWORD@HOST:PORT/DB\n"
+    "  --db-pool N          connections to PostgreSQL (default 8)\n"
     "  --config FILE        game data: channels, shop, quests, gold, limits (JSON; default built in)\n"
     "  --metrics HOST:PORT  Prometheus text on http://HOST:PORT/metrics (default off)\n"
     "  --threads N          event-loop threads (default from the config, 1)\n"
     "  --log-level LEVEL    debug, info, warn, error or off (default info)\n"
-    "  --fast-commit        let the OS flush commits (faster; a power loss may lose the last second)\n"
+    "  --fast-commit        let the OS flush commits (faster; a power loss may lose the last second;\n"
+    "                       with PostgreSQL: commits do not wait for the database server's disk)\n"
     "  --house-players on|off  seat the server's bot when no opponent comes (default on)\n"
     "  --house-wait SECONDS    how long a player waits for a person first (default 15)\n"
     "  --reconnect-grace SECONDS  how long a dropped player keeps the seat in a running game (default 60)\n"
@@ -115,6 +118,13 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--db") {
       value(opt.Store.Url);
+    } else if (a == "--db-pool") {
+      value(v);
+      opt.Store.PoolSize = std::atoi(v.c_str());
+      if (opt.Store.PoolSize < 1 || opt.Store.PoolSize > 256) {
+        std::fprintf(stderr, "rackmoor-server: --db-pool wants 1..256\n");
+        return 2;
+      }
     } else if (a == "--config") {
       value(configPath);
     } else if (a == "--threads") {

@@ -18,121 +18,12 @@
 
 #include "server/log.h"
 #include "server/store.h"
+#include "server/store_backends.h"
+#include "server/store_schema.h"
 
 namespace rackmoor::server {
 
 namespace {
-
-// Numbered migrations; PRAGMA user_version holds the number of the last one applied. Append only:
-// a released migration is never edited, a change of schema is a new entry.
-constexpr const char* kMigrations[] = {
-    // 1: accounts, gold ledger, items, follows, history, quests, mail.
-    R"sql(
-CREATE TABLE accounts(
-  id INTEGER PRIMARY KEY,
-  user_name TEXT NOT NULL UNIQUE,
-  real_name TEXT NOT NULL UNIQUE COLLATE NOCASE,
-  salt BLOB NOT NULL,
-  pass_hash BLOB NOT NULL,
-  fb_id TEXT UNIQUE,
-  gold REAL NOT NULL CHECK (gold >= 0),
-  exp INTEGER NOT NULL DEFAULT 0,
-  elo INTEGER NOT NULL DEFAULT 1000,
-  avatar_id INTEGER NOT NULL DEFAULT 0,
-  rename_count INTEGER NOT NULL DEFAULT 0,
-  cue_id INTEGER NOT NULL DEFAULT 0,
-  table_id INTEGER NOT NULL DEFAULT 0,
-  country TEXT NOT NULL DEFAULT '',
-  wins INTEGER NOT NULL DEFAULT 0,
-  losses INTEGER NOT NULL DEFAULT 0,
-  total INTEGER NOT NULL DEFAULT 0,
-  last_free_gold INTEGER NOT NULL DEFAULT 0,
-  locked INTEGER NOT NULL DEFAULT 0,
-  created INTEGER NOT NULL);
-CREATE INDEX accounts_elo ON accounts(elo DESC);
-CREATE TABLE gold_ledger(
-  id INTEGER PRIMARY KEY,
-  account_id INTEGER NOT NULL REFERENCES accounts(id),
-  reason TEXT NOT NULL,
-  idem_key TEXT,
-  before REAL NOT NULL,
-  after REAL NOT NULL CHECK (after >= 0),
-  at INTEGER NOT NULL);
-CREATE INDEX gold_ledger_account ON gold_ledger(account_id);
-CREATE UNIQUE INDEX gold_ledger_key ON gold_ledger(account_id, idem_key) WHERE idem_key IS NOT NULL;
-CREATE TABLE items(
-  account_id INTEGER NOT NULL REFERENCES accounts(id),
-  kind INTEGER NOT NULL,
-  item_id INTEGER NOT NULL,
-  PRIMARY KEY (account_id, kind, item_id)) WITHOUT ROWID;
-CREATE TABLE follows(
-  account_id INTEGER NOT NULL REFERENCES accounts(id),
-  other_id INTEGER NOT NULL REFERENCES accounts(id),
-  at INTEGER NOT NULL,
-  PRIMARY KEY (account_id, other_id)) WITHOUT ROWID;
-CREATE INDEX follows_other ON follows(other_id);
-CREATE TABLE history(
-  id INTEGER PRIMARY KEY,
-  account_id INTEGER NOT NULL REFERENCES accounts(id),
-  game_id TEXT NOT NULL,
-  win_type INTEGER NOT NULL,
-  app_id INTEGER NOT NULL,
-  gold_add REAL NOT NULL,
-  opponent_id INTEGER NOT NULL,
-  opponent_name TEXT NOT NULL,
-  at_text TEXT NOT NULL,
-  elo INTEGER NOT NULL,
-  elo_add INTEGER NOT NULL,
-  opponent_fb_account INTEGER NOT NULL,
-  opponent_fb_id TEXT NOT NULL,
-  opponent_country TEXT NOT NULL,
-  opponent_avatar INTEGER NOT NULL,
-  detail TEXT NOT NULL);
-CREATE INDEX history_account ON history(account_id, id);
-CREATE TABLE quests(
-  account_id INTEGER NOT NULL REFERENCES accounts(id),
-  quest_id TEXT NOT NULL,
-  progress INTEGER NOT NULL DEFAULT 0,
-  claimed INTEGER NOT NULL DEFAULT 0,
-  PRIMARY KEY (account_id, quest_id)) WITHOUT ROWID;
-CREATE TABLE mail(
-  id INTEGER PRIMARY KEY,
-  account_id INTEGER NOT NULL REFERENCES accounts(id),
-  title TEXT NOT NULL,
-  body TEXT NOT NULL,
-  at_text TEXT NOT NULL,
-  is_read INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX mail_account ON mail(account_id, id);
-)sql",
-    // 2: the house's ledger (table fees, the house player's stakes).
-    R"sql(
-CREATE TABLE house_ledger(
-  id INTEGER PRIMARY KEY,
-  reason TEXT NOT NULL,
-  idem_key TEXT UNIQUE,
-  delta REAL NOT NULL,
-  at INTEGER NOT NULL);
-)sql",
-    // 3: running games, checkpointed every turn so another server can take them over, and the
-    // servers' heartbeats.
-    R"sql(
-CREATE TABLE matches(
-  game_key TEXT PRIMARY KEY,
-  owner TEXT NOT NULL,
-  epoch INTEGER NOT NULL,
-  seq INTEGER NOT NULL,
-  open INTEGER NOT NULL,
-  player0 INTEGER NOT NULL,
-  player1 INTEGER NOT NULL,
-  state BLOB NOT NULL,
-  updated INTEGER NOT NULL);
-CREATE INDEX matches_player0 ON matches(player0) WHERE open = 1;
-CREATE INDEX matches_player1 ON matches(player1) WHERE open = 1;
-CREATE TABLE nodes(
-  owner TEXT PRIMARY KEY,
-  seen INTEGER NOT NULL);
-)sql",
-};
 
 std::int64_t Now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -708,13 +599,15 @@ void Migrate(Db& D) {
     Query q(D, "PRAGMA user_version");
     if (q.Step()) version = q.Int32(0);
   }
-  constexpr int known = static_cast<int>(std::size(kMigrations));
+  // PRAGMA user_version holds the number of the last migration applied.
+  const std::vector<std::string> migrations = SchemaMigrations(SqlDialect::Sqlite);
+  const int known = static_cast<int>(migrations.size());
   if (version > known)
     throw std::runtime_error("the store was written by a newer server (schema " + std::to_string(version) + ")");
   for (int i = version; i < known; ++i) {
     D.Exec("BEGIN IMMEDIATE");
     try {
-      D.Exec(kMigrations[i]);
+      D.Exec(migrations[static_cast<std::size_t>(i)].c_str());
       D.Exec(("PRAGMA user_version = " + std::to_string(i + 1)).c_str());
       D.Exec("COMMIT");
     } catch (...) {
@@ -852,18 +745,14 @@ class SqliteStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenStore(const StoreOptions& Options) {
-  std::string path = Options.Url;
-  if (path.rfind("sqlite:", 0) == 0) path = path.substr(7);
-  if (path.rfind("postgresql:", 0) == 0 || path.rfind("postgres:", 0) == 0)
-    throw std::runtime_error("this build has no PostgreSQL store; use sqlite:PATH");
-  if (path.empty()) throw std::runtime_error("no store path given");
-  const std::filesystem::path p(path);
+std::unique_ptr<Store> OpenSqliteStore(const std::string& Path, const StoreOptions& Options) {
+  if (Path.empty()) throw std::runtime_error("no store path given");
+  const std::filesystem::path p(Path);
   std::error_code ec;
   if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
   if (std::filesystem::exists(p, ec) && !std::filesystem::is_regular_file(p, ec))
-    throw std::runtime_error(path + " is not a regular file");
-  return std::make_unique<SqliteStore>(path, Options);
+    throw std::runtime_error(Path + " is not a regular file");
+  return std::make_unique<SqliteStore>(Path, Options);
 }
 
 }  // namespace rackmoor::server

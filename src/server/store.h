@@ -1,9 +1,14 @@
 // The server's store: one interface for accounts, gold and its ledger, items, friends, quests, mail
 // and match history, so a different database can replace SQLite without touching the handlers.
 //
-// Work runs on the store's own thread as a unit (one transaction per unit, several units per commit);
-// the event loop hands a unit over and is called back once it is committed, so it never waits on disk
+// Work runs on the store's own threads as a unit (one transaction per unit); the event loop hands a unit
+// over and is called back once it is committed, so it never waits on disk or on the database server,
 // and an answer that reports a change goes out only after the change is durable.
+//
+// Back ends: SQLite ("sqlite:PATH", one writer thread, several units per commit) and PostgreSQL
+// ("postgresql://...", a pool of connections, each unit a SERIALIZABLE transaction that is run again
+// when the database reports a conflict with another node's transaction). A unit's work may therefore
+// run more than once: it reads its captures and writes only its result and the store.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -108,7 +113,7 @@ struct MatchClaim {
   std::string From;   // who held it before
 };
 
-// One unit of work's view of the store. Only valid inside the unit, on the store's thread.
+// One unit of work's view of the store. Only valid inside the unit, on the thread running it.
 class StoreTx {
  public:
   virtual ~StoreTx() = default;
@@ -192,6 +197,7 @@ struct StoreStats {
   std::uint64_t Units = 0;
   std::uint64_t Commits = 0;
   std::uint64_t Failures = 0;
+  std::uint64_t Retries = 0;  // units run again after a conflict with a concurrent transaction
   double LatencySecondsSum = 0;  // submit to completion
   std::uint64_t LatencyBuckets[8] = {};  // <=0.5ms, 1, 2, 5, 10, 50, 250 ms, more
 };
@@ -199,9 +205,10 @@ struct StoreStats {
 class Store {
  public:
   virtual ~Store() = default;
-  // Queues Work; Done(committed) runs on the store's thread after the unit's transaction ended.
-  // Work that throws is rolled back alone (the other units of the batch still commit) and reports
-  // false. Done must only hand the result back to the caller's executor.
+  // Queues Work; Done(committed) runs on a store thread after the unit's transaction ended.
+  // Work that throws is rolled back alone (other units still commit) and reports false, as does a unit
+  // the database could not take (unreachable, or its commit's outcome unknown). Done must only hand
+  // the result back to the caller's executor.
   virtual void Submit(std::function<void(StoreTx&)> Work, std::function<void(bool Committed)> Done) = 0;
   // Runs every queued unit, commits and stops the store's thread. Later submits fail at once.
   virtual void Close() = 0;
@@ -209,13 +216,18 @@ class Store {
 };
 
 struct StoreOptions {
-  std::string Url;         // "sqlite:PATH" (or a bare path)
+  std::string Url;         // "sqlite:PATH" (or a bare path), or "postgresql://USER:PASSWORD@HOST:PORT/DB?..."
   bool FullSync = true;    // every commit reaches the disk before its answers go out
-  int MaxBatch = 512;      // units per commit
+  int MaxBatch = 512;      // units per commit (SQLite)
+  int PoolSize = 8;        // connections to the database server (PostgreSQL), each with its own thread
 };
 
 // Opens the store named by Options.Url (runs its migrations). Throws std::runtime_error with a
-// readable reason when it cannot.
+// readable reason when it cannot; the reason never holds the URL's password.
 std::unique_ptr<Store> OpenStore(const StoreOptions& Options);
+
+// Url as it may appear in a log line or an error: a password (in the user part or as a password=
+// parameter) is replaced by "***".
+std::string RedactStoreUrl(std::string_view Url);
 
 }  // namespace rackmoor::server

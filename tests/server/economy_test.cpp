@@ -195,7 +195,7 @@ TEST_F(EconomyTest, LedgerExplainsEveryBalance) {
   ASSERT_TRUE(c->Send(CPacket(MT_FREE_XU)));
   ASSERT_TRUE(c->NextWithId(MT_FREE_XU));
   StopServer();
-  auto store = srv::OpenStore({"sqlite:" + (Tmp.Path() / "store.db").string(), false, 8});
+  auto store = srv::OpenStore({StoreUrl, false, 8});
   std::promise<std::vector<std::pair<double, double>>> done;
   store->Submit(
       [&](srv::StoreTx& tx) {

@@ -6,6 +6,7 @@
 
 #include "server/store.h"
 #include "support/temp_env.h"
+#include "support/temp_postgres.h"
 
 namespace {
 
@@ -15,12 +16,17 @@ class MatchStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Tmp.Made());
+    const testsupport::TestStore store = testsupport::TestStoreIn(Tmp.Path());
+    if (store.Skip) GTEST_SKIP() << store.Why;
+    ASSERT_FALSE(store.Url.empty()) << store.Why;
     srv::StoreOptions o;
-    o.Url = "sqlite:" + (Tmp.Path() / "s.db").string();
+    o.Url = store.Url;
     o.FullSync = false;
     Store = srv::OpenStore(o);
   }
-  void TearDown() override { Store->Close(); }
+  void TearDown() override {
+    if (Store) Store->Close();
+  }
   // Runs one unit and waits; false when it rolled back.
   template <class F>
   bool Tx(F&& Work) {

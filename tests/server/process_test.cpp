@@ -13,6 +13,7 @@
 
 #include "child_process.h"
 #include "support/temp_env.h"
+#include "support/temp_postgres.h"
 
 namespace servertest {
 namespace {
@@ -28,9 +29,10 @@ class ServerProcessTest : public ::testing::Test {
     std::filesystem::create_directories(Home / "config/rackmoor");
     std::ofstream(Home / "config/rackmoor/settings.json") << "{\"TutorialCompeleted\": 1}";
   }
-  std::unique_ptr<ChildProcess> StartServer(const std::string& Tag, std::vector<std::string> Extra = {}) {
-    std::vector<std::string> args = {kServer, "--listen", "127.0.0.1:0", "--db", "sqlite:" + (Tmp.Path() / "s.db").string(),
-                                     "--log-level", "debug"};
+  std::unique_ptr<ChildProcess> StartServer(const std::string& Tag, std::vector<std::string> Extra = {},
+                                           const std::string& Db = {}) {
+    std::vector<std::string> args = {kServer, "--listen", "127.0.0.1:0", "--db",
+                                     Db.empty() ? "sqlite:" + (Tmp.Path() / "s.db").string() : Db, "--log-level", "debug"};
     args.insert(args.end(), Extra.begin(), Extra.end());
     auto s = std::make_unique<ChildProcess>(args, testsupport::EnvVars{}, Tmp.Path(), Tag);
     EXPECT_TRUE(s->WaitFor("listening on")) << s->Err();
@@ -82,7 +84,9 @@ TEST_F(ServerProcessTest, BadOptionsAndConfigFailWithAReason) {
       {{"--log-level", "loud"}, "unknown log level"},
       {{"--config", (Tmp.Path() / "bad.json").string()}, "cost: must not be negative"},
       {{"--config", (Tmp.Path() / "missing.json").string()}, "not a readable file"},
-      {{"--db", "postgresql://x"}, "no PostgreSQL store"},
+      {{"--db", "postgresql://u:hidden@127.0.0.1:1/x"}, "cannot open the store postgresql://u:***@127.0.0.1:1/x"},
+      {{"--db", "postgresql:x"}, "a PostgreSQL store is named postgresql://"},
+      {{"--db-pool", "0"}, "--db-pool wants 1..256"},
       {{"--listen", taken}, "cannot listen"},
   };
   for (const Case& c : cases) {
@@ -131,6 +135,31 @@ TEST_F(ServerProcessTest, LoadToolJourneyPassesItsCheck) {
   EXPECT_NE(load.Out().find("\"unexpected_answers\": 0"), std::string::npos) << load.Out();
   EXPECT_NE(load.Out().find("\"buy_cue\""), std::string::npos);
   EXPECT_EQ(server->Stop(SIGTERM), 0);
+}
+
+// The server on a PostgreSQL store, as the README starts it: the load tool's journey passes its check,
+// and the database's password appears in nothing the server prints.
+TEST_F(ServerProcessTest, PostgresStoreServesTheLoadJourney) {
+  auto& pg = testsupport::SharedPostgres();
+  if (pg.Missing()) GTEST_SKIP() << pg.Why();
+  ASSERT_TRUE(pg.Ok()) << pg.Why();
+  const std::string url = pg.FreshDatabase();
+  ASSERT_FALSE(url.empty()) << pg.Why();
+  const std::string password = url.substr(url.find(':', 14) + 1, url.find('@') - url.find(':', 14) - 1);
+  auto server = StartServer("server", {"--db-pool", "4"}, url);
+  const int port = ListeningPort(server->Out());
+  ASSERT_GT(port, 0) << server->Err();
+  ChildProcess load({kLoad, "--server", "127.0.0.1:" + std::to_string(port), "--clients", "12", "--concurrency", "4",
+                     "--check"},
+                    {}, Tmp.Path(), "load");
+  ASSERT_TRUE(load.Ok());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!load.Exited() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(load.Stop(), 0) << load.Out() << load.Err();
+  EXPECT_NE(load.Out().find("\"unexpected_answers\": 0"), std::string::npos) << load.Out();
+  EXPECT_EQ(server->Stop(SIGTERM), 0);
+  EXPECT_NE(server->Err().find("store: postgresql://rackmoor:***@"), std::string::npos) << server->Err();
+  EXPECT_EQ((server->Out() + server->Err()).find(password), std::string::npos);
 }
 
 // Purchases stream in on many connections; the server dies by SIGKILL in the middle. After a

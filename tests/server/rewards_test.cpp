@@ -67,7 +67,7 @@ class RewardsTest : public ServerFixture {
   std::pair<double, double> LedgerAndGold(std::int64_t id) {
     StopServer();
     srv::StoreOptions so;
-    so.Url = "sqlite:" + (Tmp.Path() / "store.db").string();
+    so.Url = StoreUrl;
     auto db = srv::OpenStore(so);
     std::promise<std::pair<double, double>> out;
     db->Submit([&](srv::StoreTx& tx) { out.set_value({tx.LedgerSum(id), tx.AccountById(id)->Gold}); }, [](bool) {});

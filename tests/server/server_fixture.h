@@ -1,5 +1,6 @@
-// An in-process game server on an ephemeral port with its own SQLite file, and the sign-in steps
-// every server test starts with.
+// An in-process game server on an ephemeral port with its own store, and the sign-in steps every
+// server test starts with. The store is a SQLite file of the test's own, or, when CTest runs the suite
+// a second time with RACKMOOR_TEST_STORE=postgresql, a fresh database on the run's shared PostgreSQL.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "server/wire_util.h"
 #include "wire_client.h"
 #include "support/temp_env.h"
+#include "support/temp_postgres.h"
 #include "wire/protocol.h"
 
 namespace servertest {
@@ -49,8 +51,13 @@ class ServerFixture : public ::testing::Test {
   void SetUp() override {
     srv::SetLogLevel(srv::LogLevel::Error);
     ASSERT_TRUE(Tmp.Made());
+    const testsupport::TestStore store = testsupport::TestStoreIn(Tmp.Path());
+    if (store.Skip) GTEST_SKIP() << store.Why;
+    ASSERT_FALSE(store.Url.empty()) << store.Why;
+    StoreUrl = store.Url;
     StartServer();
   }
+  bool UsePostgres() const { return StoreUrl.rfind("postgresql:", 0) == 0; }
   void TearDown() override { StopServer(); }
 
   // Hook for tests that change the data or limits before the start.
@@ -59,7 +66,7 @@ class ServerFixture : public ::testing::Test {
   void StartServer() {
     srv::ServerOptions o;
     o.ListenPort = 0;
-    o.Store.Url = "sqlite:" + (Tmp.Path() / "store.db").string();
+    o.Store.Url = StoreUrl;
     o.Store.FullSync = false;  // the tests need no power-loss durability
     Adjust(o);
     Srv = std::make_unique<srv::Server>(o);
@@ -110,6 +117,7 @@ class ServerFixture : public ::testing::Test {
   }
 
   testsupport::TempDir Tmp{"rackmoor-server"};
+  std::string StoreUrl;  // the server's --db, the same across a restart within the test
   std::unique_ptr<srv::Server> Srv;
 };
 

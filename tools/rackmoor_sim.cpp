@@ -187,17 +187,6 @@ std::string ParseArgs(int argc, char** argv, Options& o) {
   return {};
 }
 
-// Puts a ball that the record says is gone to rest in the next slot of the tray column.
-void PlaceInTray(CPool& pool, int id) {
-  CBall& b = pool.BallList[static_cast<std::size_t>(id)];
-  const double slot = static_cast<double>(pool.ObjectPocket.BallList.size());
-  pool.ObjectPocket.AddBall(b);
-  b.Reset();
-  b.HideShadowLight();
-  b.SetState(BallState::Pocket);
-  b.SetAllPosition(CVector3(PocketController::ColumnX, slot + PocketController::SlotOffset, PocketController::Depth));
-}
-
 std::string SetUpFromFile(CPool& pool, const std::string& path, CVector3& force) {
   // A recorded shot is a few hundred bytes; a directory, a device or a pipe is refused unread.
   std::string text, error;
@@ -210,7 +199,7 @@ std::string SetUpFromFile(CPool& pool, const std::string& path, CVector3& force)
   if (const std::string fault = pool.CheckRecordedShotOnTable(r.Shot); !fault.empty()) return path + ": " + fault;
   for (const auto& rec : r.Shot.Records) {
     if (rec.AliveFlag == 1) pool.InitBall(rec.Id, rec.x, rec.y, true);
-    else PlaceInTray(pool, rec.Id);
+    else pool.PlaceInTray(rec.Id);
   }
   force = CVector3(r.Shot.fx, r.Shot.fy, 0.0);
   return {};

@@ -186,6 +186,13 @@ void AddStandardOptions(ArgParser& parser, Options& o) {
                     o.Mode = "replay";
                     return true;
                   });
+  parser.AddValue("--drill", "FILE", "practise a saved training drill (starts in training)",
+                  [&o](std::string_view v) {
+                    if (v.empty()) return false;
+                    o.DrillFile = std::string(v);
+                    o.Mode = "training";
+                    return true;
+                  });
   parser.AddValue("--level", "N", "computer opponent level, 1 (default) to 5 (strongest)",
                   [&o](std::string_view v) { return bot::ParseLevel(v, o.BotLevel); });
   parser.AddValue("--quit-after", "SECONDS", "quit after this much game time",

@@ -54,6 +54,7 @@ struct Options {
   float QuitAfter = 0;     // seconds of game time, 0: run until closed
   std::string Providers = "desktop";  // platform services: "desktop" or "simulated"
   std::string ReplayFile;  // --replay: a recorded frame or shot to play back; empty: none
+  std::string DrillFile;   // --drill: a training drill to open the table with; empty: none
   int BotLevel = 0;        // --level: the computer opponent's level for this run; 0: the setting
 };
 

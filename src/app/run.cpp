@@ -57,6 +57,13 @@ int RunGame(int argc, const char* const* argv, const RunHooks& hooks) {
       return 2;
     }
   }
+  if (!options.DrillFile.empty()) {
+    std::string error;
+    if (!LoadDrillOption(options, error)) {
+      std::fprintf(stderr, "rackmoor: %s\n", error.c_str());
+      return 2;
+    }
+  }
 
   std::unique_ptr<host::Backend> backend;
   if (!options.Screenshot.empty()) {

@@ -10,6 +10,9 @@
 #include "app/sound_manager.h"
 #include "app/splash_controller.h"
 #include "host/host.h"
+#include "match/drill.h"
+#include "physics/pool.h"
+#include "physics/table_layout.h"
 #include "match/game_scene.h"
 #include "match/player_options.h"
 #include "match/replay.h"
@@ -200,6 +203,27 @@ bool LoadReplayOption(const Options& options, std::string& error) {
   }
   host::Log("Replay: " + options.ReplayFile + (load.IsFrame ? ": a frame of " + std::to_string(load.Frame.Shots.size()) + " shots" : ": one shot"));
   match::SetPendingReplay(std::move(load));
+  return true;
+}
+
+bool LoadDrillOption(const Options& options, std::string& error) {
+  const std::string layoutPath =
+      options.DataDir.empty() ? DefaultTableLayoutPath(RACKMOOR_DATA_DIR) : options.DataDir + "/table_layout.txt";
+  const TableLayoutResult layout = LoadTableLayout(layoutPath);
+  if (!layout.Ok) {
+    error = layout.Error;
+    return false;
+  }
+  CPool table(layout.Layout);
+  table.PoolMode = EPoolMode::Training;
+  table.Start();
+  const match::DrillLoad load = match::LoadDrillFile(options.DrillFile, table);
+  if (!load.Ok) {
+    error = load.Error;
+    host::Log("Drill: " + error);
+    return false;
+  }
+  match::SetStartDrill(options.DrillFile);
   return true;
 }
 

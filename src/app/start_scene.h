@@ -23,6 +23,8 @@ void RegisterScenes(host::Engine& engine, const Options& options);
 // --replay FILE: reads and checks the recorded frame (or shot) for the "Game" scene to play. False
 // with error naming the file and, for a malformed one, the byte offset.
 bool LoadReplayOption(const Options& options, std::string& error);
+// --drill: checks the file on the table it will be played on and hands it to the training game.
+bool LoadDrillOption(const Options& options, std::string& error);
 
 // Asks the running game to quit at its next frame (from a signal handler: async-signal-safe).
 void RequestQuit();

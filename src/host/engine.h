@@ -85,6 +85,8 @@ class Engine {
   void InputDrag(Vec2 screen, int pointerId = 0);
   void InputRelease(Vec2 screen, int pointerId = 0);
   void InputKey(Key key, bool shift = false);
+  // A letter key, a to z (either case; anything else is ignored).
+  void InputLetter(char letter, bool shift = false);
   void InputText(std::string_view utf8);
   // Press and release at the same position (a click or tap), both dispatched in the next frame.
   void InputClick(Vec2 screen) {

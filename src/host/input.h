@@ -19,11 +19,14 @@ struct PointerEvent {
   Object* Target = nullptr;  // the object that took the press (drag and release go to it too)
 };
 
-enum class Key { Back, Left, Right, Up, Down, Enter, Backspace };
+// Letter: one of a to z (in KeyEvent::Letter, lower case); a letter typed into a focused input
+// field is text and reaches no listener.
+enum class Key { Back, Left, Right, Up, Down, Enter, Backspace, Delete, Letter };
 
 struct KeyEvent {
   Key Code = Key::Back;
   bool Shift = false;
+  char Letter = 0;
 };
 
 // Calls fn for every key pressed while owner is alive (tied to its lifetime; a null owner

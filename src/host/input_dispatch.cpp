@@ -60,6 +60,11 @@ void Engine::InputRelease(Vec2 s, int id) {
 void Engine::InputKey(Key key, bool shift) {
   impl_->input.push_back({Impl::InputEvent::Kind::Key, {}, 0, key, shift, {}});
 }
+void Engine::InputLetter(char letter, bool shift) {
+  if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+  if (letter < 'a' || letter > 'z') return;
+  impl_->input.push_back({Impl::InputEvent::Kind::Key, {}, 0, Key::Letter, shift, std::string(1, letter)});
+}
 void Engine::InputText(std::string_view utf8) {
   impl_->input.push_back({Impl::InputEvent::Kind::Text, {}, 0, Key::Back, false, std::string(utf8)});
 }
@@ -172,7 +177,9 @@ void Engine::Impl::DispatchKey(const InputEvent& ev) {
     }
     return;
   }
-  KeyEvent k{ev.key, ev.shift};
+  // Typing into a field is not a shortcut.
+  if (f && ev.key == Key::Letter) return;
+  KeyEvent k{ev.key, ev.shift, ev.key == Key::Letter && !ev.text.empty() ? ev.text[0] : '\0'};
   // Listeners added by a listener wait for the next key.
   std::size_t n = keyListeners.size();
   for (std::size_t i = 0; i < n && i < keyListeners.size(); ++i) {

@@ -15,6 +15,8 @@
 #include "match/replay.h"
 #include "host/time.h"
 #include "match/chat_controller.h"
+#include "match/drill.h"
+#include "match/drill_editor.h"
 #include "match/player_options.h"
 #include "match/pool_table.h"
 #include "model/global.h"
@@ -108,7 +110,13 @@ void GameController::Awake() {
       SkipTutorial();
       return;
     }
-    if (!popups::CloseTopmostPopup()) OnButtonBack();
+    if (popups::CloseTopmostPopup()) return;
+    // Editing the training table: back leaves the mode first.
+    if (Drill && Drill->Mode() != match::DrillEditor::EMode::None) {
+      Drill->SetMode(match::DrillEditor::EMode::None);
+      return;
+    }
+    OnButtonBack();
   });
 }
 
@@ -127,8 +135,12 @@ void GameController::Start() {
   switch (CGlobal::PoolMode) {
     case EPoolMode::Single1:
     case EPoolMode::Single2:
+      StartGame();
+      break;
     case EPoolMode::Training:
       StartGame();
+      // Started with a drill (rackmoor --drill FILE): the table opens set up from it.
+      if (Drill && !match::StartDrill().empty()) Drill->LoadFrom(match::StartDrill());
       break;
     case EPoolMode::Online:
       // Strikes and aim leave through the connection unless a test installed its own relay.
@@ -336,6 +348,13 @@ void GameController::UpdatePlayersInfo() {
   if (!game || !game->Me) return;
   if (PlayerList[0]) PlayerList[0]->UpdateInfo(game->Me);
   if (PlayerList[1]) PlayerList[1]->UpdateInfo(game->GetNextClient(game->Me));
+  // Against the computer its panel says which opponent level plays.
+  for (PlayerController* p : PlayerList) {
+    if (!p) continue;
+    const CGameClient* seat = p->GameClient;
+    const bool bot = mode == EPoolMode::Single1 && seat && seat != game->Me;
+    p->ShowLevel(bot ? (BotLevelFor ? BotLevelFor(*seat) : match::BotLevel()) : 0);
+  }
 }
 
 void GameController::UpdatePlayerInfo(CGameClient& Client) {
@@ -608,9 +627,18 @@ void GameController::OnButtonBack() {
 }
 
 void GameController::OnButtonTrainingRack() {
+  if (Drill) Drill->SetMode(match::DrillEditor::EMode::None);
   if (CueController::Instance) CueController::Instance->Reset();
   Pool().Reset();
   ShowHandAfterRack();
+}
+
+void GameController::OnButtonTrainingMove() {
+  if (Drill) Drill->ToggleMode(match::DrillEditor::EMode::Move);
+}
+
+void GameController::OnButtonTrainingRemove() {
+  if (Drill) Drill->ToggleMode(match::DrillEditor::EMode::Remove);
 }
 
 // The table decides about the cursor before its reset sets the break flag, so a fresh rack would

@@ -32,6 +32,7 @@ class PopupResultController;
 namespace match {
 class PoolTable;
 class MatchingController;
+class DrillEditor;
 }
 
 namespace match {
@@ -73,7 +74,8 @@ class GameController final : public host::Component,
   match::MatchingController* Matching = nullptr;  // the overlay's controller on PopupMatching
   host::Object* TextTutorial = nullptr;
   host::Object* TutorialFinger = nullptr;
-  host::Object* TutorialSkipHint = nullptr;  // "Press Esc to skip the tutorial", while it runs
+  host::Object* TutorialSkipHint = nullptr;
+  match::DrillEditor* Drill = nullptr;  // training: moving and removing balls, drills  // "Press Esc to skip the tutorial", while it runs
   // Index 0 shows the local player, 1 the other player.
   PlayerController* PlayerList[2] = {nullptr, nullptr};
   PopupNoticeController* PopupNotice = nullptr;
@@ -207,8 +209,8 @@ class GameController final : public host::Component,
   // --- buttons and panels ---
   void OnButtonBack();
   void OnButtonTrainingRack();
-  void OnButtonTrainingMove() {}
-  void OnButtonTrainingRemove() {}
+  void OnButtonTrainingMove();
+  void OnButtonTrainingRemove();
   void ShowPanelTraining() { SetShown(PanelTraining, true); }
   void HidePanelTraining() { SetShown(PanelTraining, false); }
   void ShowButtonChat() { SetShown(ButtonChat, true); }

@@ -14,6 +14,8 @@
 #include "host/scene.h"
 #include "host/tween.h"
 #include "match/camera_manager.h"
+#include "match/drill.h"
+#include "match/drill_editor.h"
 #include "match/game_controller.h"
 #include "match/game_screens.h"
 #include "match/guide_view.h"
@@ -46,6 +48,7 @@ constexpr float kSpinButtonScale = 0.8f;
 constexpr host::Vec2 kSpinButtonLeftAt{-592, 236};
 constexpr host::Vec2 kBackAt{-604, 322};
 constexpr host::Vec2 kTrainingAt{-560, -324};
+constexpr float kTrainingStep = 130;  // between the training panel's buttons
 // The two player panels on the top margin, either side of the middle; the back button keeps the
 // corner.
 constexpr host::Vec2 kPlayer1At{-540, 318};
@@ -233,10 +236,38 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
 
   host::Object& training = canvas.AddChild("PanelTraining");
   training.Position = {kTrainingAt.x, kTrainingAt.y, 0};
-  host::Object& rack = AddCanvasPicture(training, "ButtonRack", "UI/button", {240, 72});
-  rack.Scale = {0.5f, 0.5f};
-  AddLabel(rack, "Text", "Rack", 34, {0, 0, -0.1f});
+  // Rack, then the drill buttons along the bottom margin; the status line beside them.
+  auto trainingButton = [&training](const std::string& name, const std::string& text, int slot) -> host::Object& {
+    host::Object& b = AddCanvasPicture(training, name, "UI/button", {240, 72}, {kTrainingStep * static_cast<float>(slot), 0, 0});
+    b.Scale = {0.5f, 0.5f};
+    AddLabel(b, "Text", text, 34, {0, 0, -0.1f});
+    return b;
+  };
+  host::Object& rack = trainingButton("ButtonRack", "Rack", 0);
+  host::Object& move = trainingButton("ButtonMove", "Move", 1);
+  host::Object& remove = trainingButton("ButtonRemove", "Remove", 2);
+  host::Object& save = trainingButton("ButtonSave", "Save", 3);
+  host::Object& load = trainingButton("ButtonLoad", "Load", 4);
+  host::Object& status = AddLabel(training, "Status", DrillEditor::TEXT_KEYS, 20, {kTrainingStep * 4.5f + 16, 0, 0});
+  status.GetLabel()->Alignment = host::Align::Left;
+  status.GetLabel()->Tint = {1, 1, 1, 0.85f};
   training.SetActive(false);
+
+  // Table editing for drills: a hit area in front of the cue control, switched on by the modes.
+  host::Object& drillObj = world.AddChild("DrillEdit");
+  drillObj.Position.z = pic::kDepthSurface - 1.0f;
+  host::Object& marker = world.AddChild("DrillMarker");
+  marker.Position.z = pic::kDepthCue + 0.5f;
+  host::Picture& ring = marker.AddPicture(pic::kGhost);
+  ring.Size = {1.4f, 1.4f};
+  ring.Tint = {1.0f, 0.85f, 0.3f, 1.0f};
+  auto& drill = drillObj.AddComponent<DrillEditor>();
+  drill.Pool = &pool;
+  drill.Marker = &marker;
+  drill.Status = &status;
+  drill.ButtonMove = &move;
+  drill.ButtonRemove = &remove;
+  marker.SetActive(false);
 
   host::Object& players = canvas.AddChild("PanelPlayer");
   host::Object& p1 = players.AddChild("Player1");
@@ -303,6 +334,13 @@ void BuildGameScene(host::Scene& scene, const GameSceneOptions& options) {
   hooks.SetTableImages = [t](const std::string& front, const std::string& rear) { t->SetTableImages(front, rear); };
   game.ButtonCues = &AddGameScreens(canvas, popupRoot, std::move(hooks));
   rack.AddButton([g] { g->OnButtonTrainingRack(); });
+  game.Drill = &drill;
+  DrillEditor* d = &drill;
+  drill.OnRack = [g] { g->OnButtonTrainingRack(); };
+  move.AddButton([g] { g->OnButtonTrainingMove(); });
+  remove.AddButton([g] { g->OnButtonTrainingRemove(); });
+  save.AddButton([d] { d->Save(); });
+  load.AddButton([d] { d->Load(); });
 }
 
 void RegisterGameScene(host::Engine& engine, const GameSceneOptions& options) {

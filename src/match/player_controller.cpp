@@ -126,6 +126,10 @@ PlayerController& PlayerController::Build(host::Object& panel, int Side) {
   // Kept clear of the panel's rounded border.
   auto& clock = AddPictureChild(panel, "Clock", "UI/clock", s * 404, -22, 28, 28);
   auto& gameTime = AddLabelChild(panel, "GameTime", s * 452, -22, 20, host::Align::Center);
+  // Where the game clock stands online: local matches have no clock.
+  auto& level = AddLabelChild(panel, "Level", s * 440, -22, 20, host::Align::Center);
+  level.GetLabel()->Tint = {1, 0.85f, 0.3f, 1};
+  level.SetActive(false);
 
   auto& chat = AddPictureChild(panel, "Chat", "UI/bubble", s * 200, -120, 240, 96);
   auto& chatText = AddLabelChild(chat, "Text", 0, 4, 22, host::Align::Center);
@@ -157,6 +161,7 @@ PlayerController& PlayerController::Build(host::Object& panel, int Side) {
   pc.TweenChatEmo = &emoTween;
   pc.ChatText = &chatText;
   pc.TextGameTime = &gameTime;
+  pc.TextLevel = &level;
   pc.EmoList = emos;
   pc.IconFlag = &flag;
   pc.IconRank = &rank;
@@ -213,6 +218,12 @@ void PlayerController::UpdateInfo(const CGameClient* client) {
   }
 
   ShowOnlineIcons(*client);
+}
+
+void PlayerController::ShowLevel(int level) {
+  if (!TextLevel) return;
+  TextLevel->SetActive(level > 0);
+  if (level > 0) SetLabel(TextLevel, "LEVEL " + std::to_string(level));
 }
 
 void PlayerController::ShowOnlineIcons(const CGameClient& client) {

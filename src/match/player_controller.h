@@ -65,6 +65,7 @@ class PlayerController : public host::Component {
   host::UiTween* TweenChatEmo = nullptr;   // on PanelEmo
   host::Object* ChatText = nullptr;        // label
   host::Object* TextGameTime = nullptr;    // label
+  host::Object* TextLevel = nullptr;       // label "LEVEL n": the computer opponent's level
   std::vector<host::Object*> EmoList;      // one picture per emote number
   host::Object* IconFlag = nullptr;        // picture "flag_" + country code
   host::Object* IconRank = nullptr;        // picture "UI/rank_" + tier (9: no rank), label child "Name"
@@ -98,6 +99,8 @@ class PlayerController : public host::Component {
   // Shows the seat. The signed-in user's downloaded avatar is cached in CLobby.Me.AvatarSprite
   // as a std::string holding the picture's resource name.
   void UpdateInfo(const CGameClient* GameClient);
+  // The computer opponent's level under its name (against the computer); 0 hides it.
+  void ShowLevel(int level);
   void SetTurn(bool IsTurn, float TurnTime);
   void StartClock(float GameTime);
   void StopClock();

@@ -235,6 +235,23 @@ void CPool::KillBall(int Id) {
   SyncViews();
 }
 
+void CPool::PlaceInTray(int Id) {
+  if (!ValidId(Id)) return;
+  CBall& b = BallList[static_cast<std::size_t>(Id)];
+  ObjectPocket.RemoveBall(b);
+  const double slot = static_cast<double>(ObjectPocket.BallList.size());
+  ObjectPocket.AddBall(b);
+  b.Reset();
+  b.HideShadowLight();
+  b.SetState(BallState::Pocket);
+  // The column holds fifteen; a sixteenth waits in the channel where the rolling tray stops it.
+  if (slot >= PocketController::ColumnSlots)
+    b.SetAllPosition(CVector3(PocketController::OverflowStopX, PocketController::EntryY, PocketController::Depth));
+  else
+    b.SetAllPosition(CVector3(PocketController::ColumnX, slot + PocketController::SlotOffset, PocketController::Depth));
+  SyncViews();
+}
+
 bool CPool::CheckOverlapBall(const CBall& BallCheck) const {
   for (const CBall& b : BallList)
     if (&b != &BallCheck && b.IsAlive() && (b.Position - BallCheck.Position).magnitude() <= 1.0) return true;

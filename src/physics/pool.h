@@ -124,6 +124,9 @@ class CPool : public physics::TableState {
   void RestoreBall8();
   void RestoreBall(int Id, double x0, double y0);
   void KillBall(int Id);
+  // Takes a ball out of play straight into the tray column's next free slot, at rest (a table set
+  // up from a record: no roll through the pocket and the channel).
+  void PlaceInTray(int Id);
   // A ball still in play but off the cloth once the shot has ended (pushed through a cushion by
   // another ball) goes back on the cloth: an object ball on the foot spot's line, the cue ball on
   // the head spot's, at the first free point. Run at every shot end, before the listener hears of it.

@@ -38,6 +38,21 @@ bool CornerContact(const CBall& Ball, const Vertex& vx, CVector3& NewPosition, C
   NewPosition = CVector3::zero;
   NewVelocity = CVector3::zero;
   if (v == CVector3::zero) return false;
+  // A ball that starts the step already inside the corner's circle (set moving there by a ball
+  // contact in the step before, after its rail tests) and heads into the rail would pass the
+  // corner unseen and leave the table: it meets the corner where it stands.
+  const CVector3 out = P - vx.p;
+  const double depth = out.magnitude();
+  if (depth < 0.5 && depth > 0.0 && CVector3::Dot(v, out) < 0.0) {
+    const CVector3 nrm = out.normalized();
+    if (std::fabs(vx.normalsAngle - (CCommon::GetAngle(vx.n1, nrm) + CCommon::GetAngle(vx.n2, nrm))) < 1e-05) {
+      if (Ball.IsAlive()) {
+        NewPosition = vx.p + nrm * 0.5;
+        NewVelocity = Reflect2D(v, nrm);
+      }
+      return true;
+    }
+  }
   const CCommon::CircleIntersections hits = CCommon::CheckLineCircleIntersections(vx.p, 0.5, P, Q);
   if (hits.empty()) return false;
   const double travel = (Q - P).magnitude();

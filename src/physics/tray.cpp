@@ -22,7 +22,7 @@ bool PocketController::HasBallInTransit(const std::vector<CBall>& balls) const {
       case BallState::Pocket:
         if (P.x > ColumnX) return true;
         if (P.x == ColumnX && P.y != static_cast<double>(k) + SlotOffset) return true;
-        if (P.x < ColumnX && (BallList.size() < 15 || P.x < OverflowStopX)) return true;
+        if (P.x < ColumnX && (k < ColumnSlots || P.x < OverflowStopX)) return true;
         break;
       case BallState::Alive:
         break;
@@ -81,7 +81,8 @@ void PocketController::FixedUpdate(std::vector<CBall>& balls, IPoolSound* Sound)
           b.SetPosition(CVector3(ColumnX, P.y, P.z));
         }
         if (P.x < ColumnX) {
-          if (BallList.size() < 15) {
+          // Slot k is in the column for the first fifteen; a sixteenth waits in the channel.
+          if (k < ColumnSlots) {
             b.SetVelocity(CVector3(TravelSpeed, 0.0, 0.0));
           } else if (P.x < OverflowStopX) {
             b.SetVelocity(CVector3::zero);

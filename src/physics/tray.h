@@ -3,6 +3,7 @@
 // The tray holds ball ids, not balls: it is part of the table's copyable state and works on the
 // ball list the table hands it.
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include "physics/ball.h"
@@ -18,6 +19,8 @@ class PocketController {
   static constexpr double SlotOffset = -9.32;
   static constexpr double TravelSpeed = 8.0;
   static constexpr double Depth = 6.0;
+  // Balls the column takes; from then on a new ball stops in the channel at OverflowStopX.
+  static constexpr std::size_t ColumnSlots = 15;
 
   // Process-wide tray of the running table scene; set by the game layer.
 

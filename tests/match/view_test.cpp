@@ -6,6 +6,7 @@
 
 #include "game_rig.h"
 #include "match/camera_manager.h"
+#include "match/player_options.h"
 
 namespace {
 
@@ -283,6 +284,31 @@ TEST_F(GameTest, OnlineTableWaitsForTheServerAndLeavesTheControlsToTheMover) {
   engine.InputKey(host::Key::Left);
   Frame();
   EXPECT_EQ(cue->Angle, angle);
+}
+
+}  // namespace
+
+namespace {
+
+// Against the computer its panel names the opponent level that plays; other modes show none.
+TEST_F(GameTest, TheComputersPanelShowsItsLevel) {
+  match::SetBotLevelForRun(4);
+  StartIn(EPoolMode::Single1);
+  match::SetBotLevelForRun(0);
+  ASSERT_TRUE(game->PlayerList[0] && game->PlayerList[1]);
+  host::Object* level = game->PlayerList[1]->TextLevel;
+  ASSERT_TRUE(level);
+  EXPECT_TRUE(level->ActiveSelf());
+  EXPECT_EQ(level->GetLabel()->Text, "LEVEL 4");
+  EXPECT_FALSE(game->PlayerList[0]->TextLevel->ActiveSelf());  // the player's own panel
+}
+
+TEST_F(GameTest, TwoPlayersOnOneDeviceShowNoLevel) {
+  StartIn(EPoolMode::Single2);
+  for (PlayerController* p : game->PlayerList) {
+    ASSERT_TRUE(p && p->TextLevel);
+    EXPECT_FALSE(p->TextLevel->ActiveSelf());
+  }
 }
 
 }  // namespace

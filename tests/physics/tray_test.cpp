@@ -77,11 +77,24 @@ TEST(Tray, FifteenBallsFillTheColumnAndTheNextWaitsInTheChannel) {
   Table t;
   for (int id = 1; id < 16; ++id) t.pool.KillBall(id);
   t.RunToRest();
-  EXPECT_EQ(t.ball(15).Position.x, 17.17);  // with 15 in the list the last one stops short
+  // The fifteenth takes the top slot (it once stopped in the channel, half under the rail, with
+  // the column's top slot empty).
+  EXPECT_EQ(t.ball(15).Position, CVector3(18.17, 14 - 9.32, 6));
   t.pool.SetTableState(EPoolState::Moving);
   t.pool.KillBall(0);
   t.RunToRest();
   EXPECT_EQ(t.ball(0).Position, CVector3(17.17, 3.65, 6));
+  // A ball leaving the column frees a slot: the one in the channel rolls on into it.
+  t.pool.RestoreBall(4, 0.0, -1.47);
+  t.pool.SetTableState(EPoolState::Moving);
+  t.RunToRest();
+  EXPECT_EQ(t.ball(0).Position, CVector3(18.17, 14 - 9.32, 6));
+  // A table set up from a record fills the tray the same way, at rest at once.
+  Table u;
+  for (int id = 0; id < 16; ++id) u.pool.PlaceInTray(id);
+  EXPECT_EQ(u.ball(14).Position, CVector3(18.17, 14 - 9.32, 6));
+  EXPECT_EQ(u.ball(15).Position, CVector3(17.17, 3.65, 6));
+  EXPECT_FALSE(u.pool.ObjectPocket.HasBallInTransit(u.pool.BallList));
 }
 
 TEST(Tray, BallUnderTheTableInsideTheRectangleGoesToTheEntryAtOnce) {

@@ -77,12 +77,11 @@ TEST(Tunnelling, FullSpeedCueBallNeverPassesThroughABall) {
 
 namespace {
 
-// A shot from a bot-against-bot frame: ball 10 rests against the left cushion next to the lower
-// left pocket, and the break-up of the balls around it pushes it through the cushion face. The
-// ball then stopped 40 units off the table, still in play, and nobody could ever pot it. Whatever
-// the contacts do, once the shot ends every ball in play is back on the cloth, clear of the
-// others.
-TEST(Tunnelling, ABallPushedOffTheTableIsPutBackWhenTheShotEnds) {
+// A shot from a bot-against-bot frame: ball 10 rests against the jaw tip beside the lower left
+// pocket, a hair inside the corner's circle; a ball contact sets it moving into the rail after
+// the step's rail tests, and from inside the circle the corner test never saw it. It left through
+// the rail and stopped 40 units off the table, still in play, and nobody could ever pot it.
+TEST(Tunnelling, ABallSetMovingInsideACornerCircleBouncesOffTheCorner) {
   CPool pool(ShippedLayout());
   ClearTable(pool);
   const double balls[][3] = {{0, 3.1247319136253866, -3.7304304729579365},   {3, 3.0130927145091717, -7.8396339851070271},
@@ -94,22 +93,39 @@ TEST(Tunnelling, ABallPushedOffTheTableIsPutBackWhenTheShotEnds) {
   for (const auto& b : balls) Place(pool, static_cast<int>(b[0]), b[1], b[2]);
   pool.SetTableState(EPoolState::Moving);
   pool.Shoot(CVector3(-37.383352270165091, -14.22972146757421, 0));
-  bool leftTheCloth = false;
+  bool moved = false;
   for (int i = 0; i < 20000 && pool.GetPoolState() == EPoolState::Moving; ++i) {
     pool.Tick();
     const CBall& b = pool.BallList[10];
-    leftTheCloth |= b.IsAlive() && !pool.OnCloth(b.Position.x, b.Position.y);
+    moved |= b.Velocity != CVector3::zero;
+    if (b.IsAlive()) {
+      ASSERT_TRUE(pool.OnCloth(b.Position.x, b.Position.y)) << "step " << i << ": " << b.Position.ToString();
+    }
   }
   ASSERT_EQ(pool.GetPoolState(), EPoolState::None) << "the shot did not end";
-  EXPECT_TRUE(leftTheCloth) << "the fixture no longer pushes ball 10 off the table";
+  EXPECT_TRUE(moved) << "the fixture no longer sets ball 10 moving";
+}
+
+// Whatever the contacts do, once a shot ends every ball in play is on the cloth, clear of the
+// others: one found off it goes back (an object ball on the foot spot's line, the cue ball on the
+// head spot's).
+TEST(Tunnelling, ABallOffTheClothWhenTheShotEndsIsPutBack) {
+  CPool pool(ShippedLayout());
+  ClearTable(pool);
+  Place(pool, 0, -30.0, 5.0);
+  Place(pool, 10, -54.5, 15.7);
+  Place(pool, 3, CPool::FOOT_SPOT_X, CPool::CENTER_Y);  // on the spot: ball 10 goes beyond it
+  pool.SetTableState(EPoolState::Moving);
+  for (int i = 0; i < 10 && pool.GetPoolState() == EPoolState::Moving; ++i) pool.Tick();
+  ASSERT_EQ(pool.GetPoolState(), EPoolState::None);
   for (const CBall& b : pool.BallList) {
     if (!b.IsAlive()) continue;
     EXPECT_TRUE(pool.OnCloth(b.Position.x, b.Position.y)) << "ball " << b.Id << " at " << b.Position.ToString();
     EXPECT_FALSE(pool.CheckOverlapBall(b)) << "ball " << b.Id << " at " << b.Position.ToString();
   }
-  // Ball 10 was an object ball: it went to the foot spot's line.
   EXPECT_EQ(pool.BallList[10].Position.y, CPool::CENTER_Y);
-  EXPECT_GE(pool.BallList[10].Position.x, CPool::FOOT_SPOT_X);
+  EXPECT_GT(pool.BallList[10].Position.x, CPool::FOOT_SPOT_X + 1.0 - 1e-9);
+  EXPECT_EQ(pool.BallList[0].Position, CVector3(CPool::HEAD_SPOT_X, CPool::CENTER_Y, 0));
 }
 
 }  // namespace

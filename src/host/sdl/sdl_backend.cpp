@@ -259,14 +259,21 @@ class SdlBackend : public Backend {
             case SDLK_DOWN: engine.InputKey(Key::Down, shift); break;
             case SDLK_RETURN: case SDLK_KP_ENTER: engine.InputKey(Key::Enter, shift); break;
             case SDLK_BACKSPACE: engine.InputKey(Key::Backspace, shift); break;
+            case SDLK_DELETE: engine.InputKey(Key::Delete, shift); break;
             case SDLK_F11: ToggleFullscreen(); break;
             case SDLK_v:
               if ((e.key.keysym.mod & KMOD_CTRL) != 0) Paste(engine);
+              else if ((e.key.keysym.mod & (KMOD_ALT | KMOD_GUI)) == 0) engine.InputLetter('v', shift);
               break;
             case SDLK_INSERT:
               if (shift) Paste(engine);
               break;
-            default: break;
+            default:
+              // Plain letters are the screens' shortcuts (the paste chords above keep theirs).
+              if (e.key.keysym.sym >= SDLK_a && e.key.keysym.sym <= SDLK_z &&
+                  (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0)
+                engine.InputLetter(static_cast<char>('a' + (e.key.keysym.sym - SDLK_a)), shift);
+              break;
           }
           break;
         }

@@ -20,7 +20,7 @@ int Truncated(double Money) {
 
 host::Object& PlainCoin(host::Object& parent) {
   host::Object& coin = parent.AddChild("EffectCoin");
-  coin.AddPicture("UI/coin").Size = {24, 24};
+  coin.AddPicture("UI/coin").Size = {32, 32};
   return coin;
 }
 
@@ -104,8 +104,8 @@ void CoinHolder::SpawnCoin(bool lastCoin) {
   coin.Position.z = -0.3f;  // over the stack it leaves
   auto* fx = coin.GetComponent<EffectCoin>();
   if (!fx) fx = &coin.AddComponent<EffectCoin>();
-  // A receiver that went meanwhile gets nothing; the coins still fly and go.
-  fx->MoveOnPath(path, desLife_.expired() ? nullptr : Des, GoldBetStep, lastCoin);
+  if (desLife_.expired()) Des = nullptr;
+  fx->MoveOnPath(path, Des, GoldBetStep, lastCoin);
 }
 
 void CoinHolder::ShowHeap() {

@@ -71,7 +71,8 @@ class CoinHolder : public host::Component {
   static CoinHolder& Create(host::Object& parent, const std::string& name, float x, float y);
 
  private:
-  std::weak_ptr<void> desLife_;  // Des may go while coins are still leaving
+  // Des may go (its popup closed) while coins are still being sent to it.
+  std::weak_ptr<void> desLife_;
 };
 
 }  // namespace popups

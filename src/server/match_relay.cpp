@@ -180,7 +180,8 @@ void MatchService::BringBackOpponent(int TableId, AccountId Adopter) {
   if (t == Tables.end()) return;
   for (int chair = 0; chair < 2; ++chair) {
     const AccountId other = t->second.Match->AccountAt(chair);
-    if (other <= 0 || other == Adopter) continue;
+    // A player whose own sign-in claim is running is brought back by that claim.
+    if (other <= 0 || other == Adopter || Claiming.count(other)) continue;
     if (auto s = Core.Online.Find(other)) {
       Clients[s->ClientId()] = s;
       referee::CPlayerInfo p;

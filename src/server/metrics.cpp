@@ -50,6 +50,9 @@ std::string Metrics::Render(const StoreStats& S) const {
   add("rackmoor_store_commits_total %llu\n", static_cast<unsigned long long>(S.Commits));
   out += "# TYPE rackmoor_store_failures_total counter\n";
   add("rackmoor_store_failures_total %llu\n", static_cast<unsigned long long>(S.Failures));
+  // Units the database refused for a conflict with another transaction (another node) and ran again.
+  out += "# TYPE rackmoor_store_retries_total counter\n";
+  add("rackmoor_store_retries_total %llu\n", static_cast<unsigned long long>(S.Retries));
   out += "# TYPE rackmoor_store_latency_seconds histogram\n";
   static constexpr const char* kBounds[] = {"0.0005", "0.001", "0.002", "0.005", "0.01", "0.05", "0.25", "+Inf"};
   unsigned long long cumulative = 0;

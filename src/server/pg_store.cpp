@@ -814,6 +814,13 @@ class PgStore final : public Store {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under LeakSanitizer: libpqxx 6.4 loses a libpq result (a few KB) when a statement meets a connection
+// the database server has closed, once per lost connection and never per request; it is not ours to
+// free, so the sanitizer builds do not report it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libpqxx-6.4.so\n"; }
+#endif
+
 std::unique_ptr<Store> OpenPostgresStore(const std::string& Url, const StoreOptions& Options) {
   return std::make_unique<PgStore>(Url, Options);
 }

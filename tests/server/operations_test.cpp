@@ -42,6 +42,7 @@ TEST_F(MetricsTest, ReportSignInsRequestsAndErrorsInTheTextFormat) {
   EXPECT_NE(text.find("rackmoor_requests_total{id=\"302\"} 1\n"), std::string::npos);
   EXPECT_NE(text.find("rackmoor_errors_total{kind=\"unknown_message\"} 1\n"), std::string::npos);
   EXPECT_NE(text.find("rackmoor_store_latency_seconds_bucket{le=\"+Inf\"}"), std::string::npos);
+  EXPECT_NE(text.find("rackmoor_store_retries_total 0\n"), std::string::npos);
   EXPECT_NE(text.find("rackmoor_connections 1\n"), std::string::npos);
 }
 

@@ -333,6 +333,10 @@ TEST_P(StoreTest, TwoNodesOnOneAccountKeepGoldAndPurchasesExact) {
     for (int i = 0; i < kItems; ++i) EXPECT_TRUE(tx.LedgerHasKey(buyer, "cue:" + std::to_string(i + 1)));
   }));
   EXPECT_EQ(bought, kItems);
+  // The two nodes did race: PostgreSQL refused units that then ran again (SQLite's writers take turns).
+  if (Postgres()) {
+    EXPECT_GT(Db->Stats().Retries + second->Stats().Retries, 0u);
+  }
   second->Close();
 }
 

@@ -218,10 +218,15 @@ void BallBroadPhase::Load(const std::vector<CBall>& balls) {
     const CBall& b = balls[static_cast<std::size_t>(i)];
     x_[i] = b.Position.x;
     y_[i] = b.Position.y;
-    travel_[i] = Travel(b);
     const bool inPlay = b.IsAlive();
     inPlay_[i] = inPlay ? ~std::uint64_t{0} : 0;
     alive |= static_cast<std::uint64_t>(inPlay) << i;
+    // A settled ball's velocity is +0 and its prediction is its position, bit for bit.
+    if (b.Settled) {
+      travel_[i] = 0.0;
+      continue;
+    }
+    travel_[i] = Travel(b);
     moving |= static_cast<std::uint64_t>(b.IsMoving()) << i;
   }
   alive_ = alive;

@@ -48,6 +48,10 @@ class BallBroadPhase {
   void Update(const CBall& b);
   // Balls j >= from (and > c) that might touch ball c this step, as bits.
   std::uint64_t Candidates(int c, int from) const { return Partners(c, from) & rows_[c]; }
+  // Ball c as last loaded or updated: moving (IsMoving), and its travel bound (L1, at least the
+  // length of NewPosition - Position).
+  bool Moving(int c) const { return (moving_ >> c) & 1; }
+  double TravelBound(int c) const { return travel_[c]; }
 
  private:
   // Balls j >= from in play that ball c (in play) could meet: two resting balls never approach.

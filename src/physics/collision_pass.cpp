@@ -49,13 +49,18 @@ void CPool::CollisionPass(bool anyMoving) {
     }
     // Rails matter for a moving ball whose cell lists something within reach (a ball travelling
     // farther than a cell allows, or outside the grid, gets the full scan).
+    // The broad phase holds B as it is now (every contact so far has updated it): moving is
+    // Velocity != 0, and a travel bound within the cell's reach puts the exact travel there too.
     bool rails = false, whole = false;
     double travelSq = 0.0;
-    if (B.Velocity != CVector3::zero) {
-      travelSq = (B.NewPosition - B.Position).sqrMagnitude();
+    if (broad_.Moving(c)) {
       constexpr double kCellTravelSq = Geometry::kGridTravel * Geometry::kGridTravel;
-      whole = !(travelSq <= kCellTravelSq);
-      rails = whole || (code & Geometry::kCodeRails);
+      const bool near = broad_.TravelBound(c) <= Geometry::kGridTravel;
+      if (!near || (code & Geometry::kCodeRails)) {
+        travelSq = (B.NewPosition - B.Position).sqrMagnitude();
+        whole = !(travelSq <= kCellTravelSq);
+        rails = true;
+      }
     }
     if (rails || broad_.Candidates(c, c + 1)) BallTurn<true>(c, whole ? nullptr : geometry_.CellOf(code), travelSq, rails);
   }

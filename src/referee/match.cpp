@@ -190,7 +190,8 @@ void CMatch::OnMessage(int ClientId, CPacket& Packet, double Now) {
       if (InGame() || stage_ == EStage::Committing) return;
       if (RefuseBrokeRematch(Now)) return;
       seats_[chair].Ready = true;
-      if (IsFull() && seats_[0].Ready && seats_[1].Ready) StartGame(Now);
+      // A strike of the game that ended is still being re-played: its end starts the game.
+      if (IsFull() && seats_[0].Ready && seats_[1].Ready && !simulating_) StartGame(Now);
       return;
     case CCommon::MT_QUIT_GAME:
       Leave(ClientId, Now);
@@ -326,24 +327,55 @@ void CMatch::OnStrike(int Chair, const matchwire::CStrike& Strike, double Now) {
   relay.ClientId = id;
   SendAll(matchwire::WriteStrikeRelay(relay));
 
-  const auto t0 = std::chrono::steady_clock::now();
+  for (Seat_& s : seats_) s.Reported = s.Player.IsHouse || !s.Connected;
+  const bool nobodyReports = seats_[0].Reported && seats_[1].Reported;
+  ballsBefore_ = Balls();
+  killedBefore_.assign(table_.Pool().BallsInPocket.begin(), table_.Pool().BallsInPocket.end());
+  hasEarly_[0] = hasEarly_[1] = false;
+  simulating_ = true;
+  const std::uint64_t shot = ++shot_;
   table_.Strike(Strike.ForceX, Strike.ForceY, Strike.SpinX, Strike.SpinY);
-  const bool rested = table_.RunUntilRest();
-  stats_.RefereeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  struct Replay {
+    bool Rested = false;
+    double Seconds = 0;
+  };
+  auto replay = std::make_shared<Replay>();
+  host_.Simulate(
+      [this, replay] {
+        const auto t0 = std::chrono::steady_clock::now();
+        replay->Rested = table_.RunUntilRest();
+        replay->Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      },
+      [this, replay, shot, nobodyReports, Now] { FinishStrike(shot, replay->Rested, replay->Seconds, nobodyReports, Now); });
+}
+
+void CMatch::FinishStrike(std::uint64_t Shot, bool Rested, double Seconds, bool NobodyReports, double Now) {
+  simulating_ = false;
+  stats_.RefereeSeconds += Seconds;
   ++stats_.Shots;
-  if (!rested) host_.Log("table " + std::to_string(tableId_) + ": a shot did not come to rest within the step limit");
+  if (!Rested) host_.Log("table " + std::to_string(tableId_) + ": a shot did not come to rest within the step limit");
+  // The game ended while the strike was re-played (a player left): nothing is left to judge; a
+  // rematch both players asked for meanwhile starts now.
+  if (Shot != shot_ || stage_ != EStage::Judging) {
+    if (stage_ == EStage::Result && IsFull() && seats_[0].Ready && seats_[1].Ready) StartGame(Now);
+    return;
+  }
   expected_ = matchwire::ReportOfTable(table_.Pool());
   // The clients need as long as the shot runs on their screens; then their reports are due.
   const double shotSeconds = table_.Pool().StepCount * static_cast<double>(CPool::FIXED_STEP);
   judgeAt_ = Now + shotSeconds + config_.ReportGrace;
-  for (Seat_& s : seats_) s.Reported = s.Player.IsHouse || !s.Connected;
   // Nobody who watches: the shot still takes its time on the table before the next turn.
-  if (seats_[0].Reported && seats_[1].Reported) {
+  if (NobodyReports) {
     judgeAt_ = Now + shotSeconds;
     waitForShot_ = true;
   } else {
     waitForShot_ = false;
   }
+  for (int c = 0; c < 2; ++c)
+    if (hasEarly_[c]) {
+      hasEarly_[c] = false;
+      CheckReport(c, early_[c]);
+    }
 }
 
 void CMatch::OnReport(int Chair, CPacket& Packet) {
@@ -352,7 +384,18 @@ void CMatch::OnReport(int Chair, CPacket& Packet) {
   if (stage_ != EStage::Judging) return Refuse(id, "shot report for a shot that was not struck");
   if (s.Reported) return Refuse(id, "second shot report for one shot");
   s.Reported = true;
-  const matchwire::CShotReport r = matchwire::ReadShotReport(Packet);
+  matchwire::CShotReport r = matchwire::ReadShotReport(Packet);
+  if (simulating_) {
+    // Checked against the re-play once it is done.
+    early_[Chair] = std::move(r);
+    hasEarly_[Chair] = true;
+    return;
+  }
+  CheckReport(Chair, r);
+}
+
+void CMatch::CheckReport(int Chair, const matchwire::CShotReport& r) {
+  const int id = seats_[Chair].Player.ClientId;
   if (r.BallCount != matchwire::BALL_COUNT || static_cast<int>(r.Balls.size()) != matchwire::BALL_COUNT) {
     ++stats_.Desyncs;
     host_.Log("table " + std::to_string(tableId_) + ": desync from client " + std::to_string(id) + ": report of " +
@@ -482,6 +525,7 @@ void CMatch::TurnTimeout(double Now) {
 }
 
 void CMatch::EndGame(int Winner, bool Exit, double Now) {
+  ++shot_;  // a strike still being re-played belongs to a game that is over
   stage_ = EStage::Committing;
   stageSince_ = Now;
   ++stats_.Games;
@@ -579,8 +623,13 @@ void CMatch::Dropped(int ClientId, double Now) {
 
 matchwire::CGameData CMatch::GameData() const {
   matchwire::CGameData d;
-  d.Balls = Balls();
-  d.Killed.assign(table_.Pool().BallsInPocket.begin(), table_.Pool().BallsInPocket.end());
+  if (simulating_) {
+    d.Balls = ballsBefore_;
+    d.Killed = killedBefore_;
+  } else {
+    d.Balls = Balls();
+    d.Killed.assign(table_.Pool().BallsInPocket.begin(), table_.Pool().BallsInPocket.end());
+  }
   for (int c = 0; c < 2; ++c)
     d.Players.push_back(
         {seats_[c].Player.ClientId, seats_[c].Balls.Group, ClockSeconds(seats_[c].GameTime), seats_[c].Balls.BallList});
@@ -639,6 +688,7 @@ void CMatch::Tick(double Now) {
     }
   }
   if (stage_ == EStage::Judging) {
+    if (simulating_) return;  // the re-play's result is not in yet
     // Every report in (each client sends it when its own table rests), or the reports are late.
     if ((seats_[0].Reported && seats_[1].Reported && !waitForShot_) || Now >= judgeAt_) Judge(Now);
     return;

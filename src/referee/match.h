@@ -93,6 +93,14 @@ class IMatchHost {
   // A turn began: the table is at rest and Checkpoint() holds the whole game (the host stores it so
   // that another server can take the game over).
   virtual void TurnBegan(int /*TableId*/) {}
+  // A strike's re-play. Run touches nothing but the table's own physics, so a host whose tables
+  // are guarded by a lock may run it after letting go of that lock (other tables go on meanwhile);
+  // Finish must then run under the lock again, once Run has returned. The table refuses to be
+  // dropped in between (Simulating()). By default both run at once.
+  virtual void Simulate(std::function<void()> Run, std::function<void()> Finish) {
+    Run();
+    Finish();
+  }
 };
 
 // Trust counters, per table (the load tool and the tests read them).
@@ -124,6 +132,8 @@ class CMatch {
   bool IsFull() const { return PlayerCount() == 2; }
   // A game is running or being settled: leaving now forfeits it.
   bool InGame() const { return stage_ == EStage::Playing || stage_ == EStage::Judging; }
+  // A strike is being re-played (see IMatchHost::Simulate): the table must not be destroyed.
+  bool Simulating() const { return simulating_; }
   const CMatchStats& Stats() const { return stats_; }
   const rules::CShotTable& Table() const { return table_; }
   // Spectators: they get every message the table sends to all, never a seat, and what they send
@@ -208,7 +218,9 @@ class CMatch {
   void StartGame(double Now);
   void BeginTurn(int Chair, bool Foul, double Now);
   void OnStrike(int Chair, const matchwire::CStrike& Strike, double Now);
+  void FinishStrike(std::uint64_t Shot, bool Rested, double Seconds, bool NobodyReports, double Now);
   void OnReport(int Chair, CPacket& Packet);
+  void CheckReport(int Chair, const matchwire::CShotReport& Report);
   void OnAim(int Chair, CPacket& Packet, double Now);
   void Judge(double Now);
   void TurnTimeout(double Now);
@@ -250,6 +262,14 @@ class CMatch {
   bool waitForShot_ = false;  // no client reports this shot: judge when it has run its time
   matchwire::CShotReport expected_;
   CMatchStats stats_;
+  // While a strike is re-played the table is the re-play's alone: reports wait for its result,
+  // and a player who comes back meanwhile is shown the balls as they stood before the strike.
+  bool simulating_ = false;
+  std::uint64_t shot_ = 0;  // the strike being re-played; a game that ended meanwhile changes it
+  matchwire::CShotReport early_[2];
+  bool hasEarly_[2] = {false, false};
+  std::vector<matchwire::CBallRecord> ballsBefore_;
+  std::vector<int> killedBefore_;
 };
 
 // The Elo change of the winner against the loser (the loser loses as much).

@@ -17,6 +17,17 @@ namespace rackmoor::server {
 
 using wire::CPacket;
 
+namespace {
+
+// Strikes re-played after the service's lock is let go (see IMatchHost::Simulate): set while a
+// client's match message is handled on this thread.
+struct Replay {
+  std::function<void()> Run, Finish;
+};
+thread_local std::vector<Replay>* tReplays = nullptr;
+
+}  // namespace
+
 // The tables' way out: packets to sessions, log lines, result commits and house turns. Every call
 // comes from a table, so the service's lock is held.
 class MatchService::Host final : public referee::IMatchHost {
@@ -40,6 +51,16 @@ class MatchService::Host final : public referee::IMatchHost {
     Svc.Commit(Result, std::move(Done));
   }
   void TurnBegan(int TableId) override { Svc.SaveCheckpoint(TableId); }
+  // A strike from a client is re-played outside the lock, so that the loop's threads re-play the
+  // shots of different tables at once; the table's state stays under the lock (Finish).
+  void Simulate(std::function<void()> Run, std::function<void()> Finish) override {
+    if (!tReplays) {
+      Run();
+      Finish();
+      return;
+    }
+    tReplays->push_back({std::move(Run), std::move(Finish)});
+  }
   void HouseTurn(int TableId) override {
     auto it = Svc.Tables.find(TableId);
     if (it != Svc.Tables.end()) it->second.HouseStrikeAt = Svc.Now() + Svc.Opt.HouseThinkSeconds;
@@ -289,6 +310,26 @@ void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int 
 }
 
 void MatchService::Message(Session& S, CPacket& Packet) {
+  std::vector<Replay> replays;
+  auto replay = [this, &replays] {
+    tReplays = nullptr;
+    for (Replay& r : replays) {
+      r.Run();
+      std::lock_guard lock(M);
+      r.Finish();
+    }
+  };
+  tReplays = &replays;
+  try {
+    MessageLocked(S, Packet);
+  } catch (...) {
+    replay();
+    throw;
+  }
+  replay();
+}
+
+void MatchService::MessageLocked(Session& S, CPacket& Packet) {
   const auto entered = std::chrono::steady_clock::now();
   std::lock_guard lock(M);
   if (RelayIfSeatedElsewhere(S, Packet)) return;
@@ -516,6 +557,10 @@ void MatchService::Tick() {
   std::vector<int> empty;
   for (auto& [tid, t] : Tables) {
     referee::CMatch& m = *t.Match;
+    if (t.DropWhenReplayed) {
+      if (!m.Simulating()) empty.push_back(tid);
+      continue;
+    }
     m.Tick(now);
     if (t.HouseStrikeAt >= 0 && now >= t.HouseStrikeAt) {
       t.HouseStrikeAt = -1;
@@ -545,6 +590,10 @@ void MatchService::Tick() {
 void MatchService::Drop(int TableId) {
   auto it = Tables.find(TableId);
   if (it == Tables.end()) return;
+  if (it->second.Match->Simulating()) {
+    it->second.DropWhenReplayed = true;  // its strike's re-play still runs on another thread
+    return;
+  }
   const referee::CMatchStats& s = it->second.Match->Stats();
   Retired.Shots += s.Shots;
   Retired.Desyncs += s.Desyncs;

@@ -92,6 +92,7 @@ class MatchService final : public TableDirectory, public IClusterTables {
     double HouseStrikeAt = -1;  // the house player's strike is due then
     std::int64_t Epoch = 1;     // this server's hold on the running game (raised by a takeover)
     std::int64_t Seq = 0;       // checkpoints written
+    bool DropWhenReplayed = false;  // dropped while its strike was re-played: the next tick drops it
   };
 
   double Now() const;
@@ -102,6 +103,8 @@ class MatchService final : public TableDirectory, public IClusterTables {
   void Tick();
   void ArmTick();
   void Drop(int TableId);
+  // Message under the lock; strikes it queued are re-played by Message once the lock is let go.
+  void MessageLocked(Session& S, wire::CPacket& Packet);
   // One message of a seated client at its table (the lock is held). Fault reports a refusal.
   void AtTable(int ClientId, wire::CPacket& Packet, const std::function<void(const std::string&)>& Fault);
 

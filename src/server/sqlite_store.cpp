@@ -638,6 +638,13 @@ class SqliteStore final : public Store {
     D.Exec("PRAGMA cache_size = -65536");
     D.Exec("PRAGMA temp_store = MEMORY");
     Migrate(D);
+    // Checkpoints copy the log into the database file and flush both: on their own connection and
+    // thread, so the writer's commits never wait behind them. Our hook replaces SQLite's own
+    // checkpoint at commit.
+    Checkpoints = std::make_unique<Db>(Path);
+    Checkpoints->Exec(Options.FullSync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+    sqlite3_wal_hook(D.Raw(), &SqliteStore::OnCommitted, this);
+    Checkpointer = std::thread([this] { CheckpointLoop(); });
     Writer = std::thread([this] { Loop(); });
   }
   ~SqliteStore() override { Close(); }
@@ -662,6 +669,12 @@ class SqliteStore final : public Store {
       Cv.notify_one();
     }
     if (Writer.joinable()) Writer.join();
+    {
+      std::lock_guard lock(CkptM);
+      CkptStop = true;
+      CkptCv.notify_one();
+    }
+    if (Checkpointer.joinable()) Checkpointer.join();
   }
 
   StoreStats Stats() const override {
@@ -684,6 +697,43 @@ class SqliteStore final : public Store {
       }
       RunBatch(batch);
       batch.clear();
+      if (LogPages > kLogCapPages) CapLog();
+    }
+  }
+
+  // Called by SQLite on the writer thread after a commit that wrote to the log, now Pages long.
+  static int OnCommitted(void* Self, sqlite3*, const char*, int Pages) {
+    auto* self = static_cast<SqliteStore*>(Self);
+    self->LogPages = Pages;
+    if (Pages < self->LastCheckpointAsk) self->LastCheckpointAsk = 0;  // the log started over
+    if (Pages - self->LastCheckpointAsk >= kCheckpointPages) {
+      self->LastCheckpointAsk = Pages;
+      std::lock_guard lock(self->CkptM);
+      self->CkptWanted = true;
+      self->CkptCv.notify_one();
+    }
+    return SQLITE_OK;
+  }
+
+  // Under steady writes the log only starts over when a checkpoint has reached its end between two
+  // transactions, which the checkpointer's passes never do while commits keep coming. Past a cap
+  // the writer runs that pass itself between two batches; it is short, the checkpointer has copied
+  // most pages already.
+  void CapLog() {
+    int log = 0, done = 0;
+    if (sqlite3_wal_checkpoint_v2(D.Raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done) == SQLITE_OK && log == done)
+      LastCheckpointAsk = 0;
+  }
+
+  void CheckpointLoop() {
+    for (;;) {
+      {
+        std::unique_lock lock(CkptM);
+        CkptCv.wait(lock, [&] { return CkptWanted || CkptStop; });
+        if (CkptStop) return;
+        CkptWanted = false;
+      }
+      sqlite3_wal_checkpoint_v2(Checkpoints->Raw(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
   }
 
@@ -732,8 +782,20 @@ class SqliteStore final : public Store {
     }
   }
 
+  // The log holds about this many pages when the checkpointer is asked for a pass.
+  static constexpr int kCheckpointPages = 1000;
+  static constexpr int kLogCapPages = 8000;
+
   Db D;
+  std::unique_ptr<Db> Checkpoints;  // closed before D, which as the last connection folds the log in
   const int MaxBatch;
+  int LogPages = 0;           // writer thread only
+  int LastCheckpointAsk = 0;  // writer thread only
+  std::mutex CkptM;
+  std::condition_variable CkptCv;
+  bool CkptWanted = false;
+  bool CkptStop = false;
+  std::thread Checkpointer;
   std::mutex M;
   std::condition_variable Cv;
   std::deque<Unit> Queue;

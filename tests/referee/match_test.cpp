@@ -48,6 +48,46 @@ TEST(Referee, TwoClientsPlayAFrameEveryTableAgreesAndGoldIsConserved) {
   EXPECT_EQ(rig.Count(11, MT_BIA_GAME_RESULT), 1);
 }
 
+// The server re-plays a strike after other work: reports that come first are held for the re-play,
+// so a frame judged that way agrees as well.
+TEST(Referee, ReportsThatArriveBeforeTheReplayAreCheckedAgainstIt) {
+  Rig rig;
+  rig.DeferReplays = true;
+  auto& a = rig.AddClient(11, 1);
+  rig.AddClient(12, 2);
+  const double before = TotalGold(rig);
+  ASSERT_TRUE(rig.PlayFrame());
+  const auto& st = rig.match->Stats();
+  EXPECT_GT(st.Shots, 1);
+  EXPECT_EQ(st.Desyncs, 0) << (rig.logs.empty() ? "" : rig.logs.back());
+  EXPECT_EQ(st.Refused, 0) << (rig.logs.empty() ? "" : rig.logs.back());
+  EXPECT_EQ(a.Pool().BallList[0].Position.x, rig.match->Table().Pool().BallList[0].Position.x);
+  EXPECT_EQ(TotalGold(rig), before);
+}
+
+// A player leaving while the strike is still being re-played ends the frame once; the late
+// re-play judges nothing, and the table can then be closed.
+TEST(Referee, APlayerLeavingDuringTheReplayEndsTheFrameOnce) {
+  Rig rig;
+  rig.DeferReplays = true;
+  rig.AutoReplay = false;
+  rig.AddClient(11, 1);
+  rig.AddClient(12, 2);
+  rig.Pump();
+  ASSERT_TRUE(rig.match->Simulating()) << "the break was struck and waits for its re-play";
+  const int turns = rig.Count(12, MT_BIA_SET_TURN);
+  CPacket quit(CCommon::MT_QUIT_GAME);
+  rig.Deliver(12, quit);
+  ASSERT_EQ(rig.results.size(), 1u);
+  EXPECT_TRUE(rig.results.back().Exit);
+  rig.RunReplays();
+  EXPECT_FALSE(rig.match->Simulating());
+  rig.Advance(2.0);
+  EXPECT_EQ(rig.results.size(), 1u);
+  EXPECT_EQ(rig.Count(12, MT_BIA_SET_TURN), turns) << "no turn after the frame ended";
+  EXPECT_EQ(rig.match->Stats().Shots, 1);
+}
+
 // The mirrors carry no sender: the one who aims must not get its own back, the watcher gets it.
 TEST(Referee, AimMirrorsReachOnlyTheOpponent) {
   Rig rig;

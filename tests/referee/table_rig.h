@@ -65,6 +65,19 @@ class Rig : public referee::IMatchHost {
     results.push_back(r);
     Done(commitOk, after[0], after[1]);
   }
+  // As the server does it: the re-play runs later, after whatever else is queued.
+  void Simulate(std::function<void()> Run, std::function<void()> Finish) override {
+    if (!DeferReplays) return IMatchHost::Simulate(std::move(Run), std::move(Finish));
+    replays.push_back({std::move(Run), std::move(Finish)});
+  }
+  void RunReplays() {
+    auto jobs = std::move(replays);
+    replays.clear();
+    for (auto& [run, finish] : jobs) {
+      run();
+      finish();
+    }
+  }
 
   referee::CSimClient& AddClient(int clientId, std::int64_t account, double startGold = 1000) {
     clients[clientId] = std::make_unique<referee::CSimClient>(Layout(), clientId);
@@ -100,7 +113,10 @@ class Rig : public referee::IMatchHost {
           }
         }
       }
-      if (!moved) return;
+      if (!moved) {
+        if (!AutoReplay || replays.empty()) return;
+        RunReplays();
+      }
     }
     FAIL() << "the rig did not settle";
   }
@@ -130,6 +146,9 @@ class Rig : public referee::IMatchHost {
 
   // Lets a test rewrite what a client sends (the cheating client).
   std::function<void(int, CPacket&)> Tamper;
+  bool DeferReplays = false;  // strikes are re-played when nothing else moves (AutoReplay) or by RunReplays
+  bool AutoReplay = true;
+  std::vector<std::pair<std::function<void()>, std::function<void()>>> replays;
   referee::CMatchConfig config_;
   std::unique_ptr<referee::CMatch> match;
   std::map<int, std::unique_ptr<referee::CSimClient>> clients;

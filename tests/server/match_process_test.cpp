@@ -214,8 +214,9 @@ TEST_F(OnlineMatchProcessTest, AWatchingGameSeesEveryShotEndAsThePlayersDo) {
 
 // The load tool's match scenario, small: simulated players pair up, play two frames each through
 // the real messages, and the server's counters show no desync.
+// With several loop threads, so that tables re-play their strikes at the same time.
 TEST_F(OnlineMatchProcessTest, LoadToolMatchScenarioPassesItsCheck) {
-  auto server = StartServer({"--metrics", "127.0.0.1:0", "--log-level", "warn"});
+  auto server = StartServer({"--metrics", "127.0.0.1:0", "--log-level", "warn", "--threads", "3"});
   const int port = ListeningPort(server->Out());
   ASSERT_GT(port, 0);
   const std::string out = server->Out();

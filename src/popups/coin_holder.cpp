@@ -62,6 +62,7 @@ CoinHolder& CoinHolder::Create(host::Object& parent, const std::string& name, fl
 void CoinHolder::PerformMovingCoins(double Money, std::string_view pathName, CoinHolder* Destination, bool isResult) {
   path = std::string(pathName);
   Des = Destination;
+  desLife_ = Destination ? Destination->Lifetime() : std::weak_ptr<void>{};
   IsResult = isResult;
   NumCoin = COINS;
   Timer = 0;
@@ -103,6 +104,7 @@ void CoinHolder::SpawnCoin(bool lastCoin) {
   coin.Position.z = -0.3f;  // over the stack it leaves
   auto* fx = coin.GetComponent<EffectCoin>();
   if (!fx) fx = &coin.AddComponent<EffectCoin>();
+  if (desLife_.expired()) Des = nullptr;
   fx->MoveOnPath(path, Des, GoldBetStep, lastCoin);
 }
 

@@ -69,6 +69,10 @@ class CoinHolder : public host::Component {
 
   // A holder with its stack and figure under parent (the figure hidden until a transfer).
   static CoinHolder& Create(host::Object& parent, const std::string& name, float x, float y);
+
+ private:
+  // Des may go (its popup closed) while coins are still being sent to it.
+  std::weak_ptr<void> desLife_;
 };
 
 }  // namespace popups

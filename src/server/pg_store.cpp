@@ -814,7 +814,12 @@ class PgStore final : public Store {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RACKMOOR_PG_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(RACKMOOR_PG_ASAN)
 // Under LeakSanitizer: libpqxx 6.4 loses a libpq result (a few KB) when a statement meets a connection
 // the database server has closed, once per lost connection and never per request; it is not ours to
 // free, so the sanitizer builds do not report it.

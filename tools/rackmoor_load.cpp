@@ -3,6 +3,8 @@
 // reports throughput, latency percentiles per request kind and error counts as JSON.
 #include <asio.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
+#include <asio/ssl.hpp>
+#include <openssl/x509v3.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "physics/table_layout.h"
@@ -33,11 +36,16 @@ using asio::awaitable;
 using asio::use_awaitable;
 using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
+using TlsStream = asio::ssl::stream<tcp::socket>;
+// A player's connection: plain, or TLS over TCP (--server tls://...).
+using Link = std::variant<tcp::socket, TlsStream>;
 
 constexpr const char* kUsage =
     "usage: rackmoor-load --server HOST:PORT[,HOST:PORT...] [options]\n"
     "  --server LIST      one server, or the nodes of a cluster: player i connects to node i mod n\n"
-    "                     (in the match scenario both players of a pair go to one node)\n"
+    "                     (in the match scenario both players of a pair go to one node);\n"
+    "                     tls://LIST connects with TLS (certificate and address checked)\n"
+    "  --server-cert FILE with TLS: trust only this PEM certificate (default: the system's store)\n"
     "  --clients N        simulated players (default 50)\n"
     "  --concurrency N    players active at once (default 50)\n"
     "  --scenario NAME    journey: every request family once per player (default)\n"
@@ -74,7 +82,25 @@ struct Options {
   int DurationSeconds = 0;
   std::vector<Endpoint> Metrics;
   int Threads = 1;
+  bool Tls = false;
+  std::string ServerCert;
+  std::shared_ptr<asio::ssl::context> TlsContext;  // made once from the two above
 };
+
+// The client side of TLS: TLS 1.2 or newer, the peer checked against the pinned file (any certificate
+// in it trusted as it stands) or the system's store.
+std::shared_ptr<asio::ssl::context> MakeTlsContext(const std::string& CertFile) {
+  auto ctx = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
+  SSL_CTX_set_min_proto_version(ctx->native_handle(), TLS1_2_VERSION);
+  ctx->set_verify_mode(asio::ssl::verify_peer);
+  if (CertFile.empty()) {
+    ctx->set_default_verify_paths();
+  } else {
+    ctx->load_verify_file(CertFile);
+    X509_VERIFY_PARAM_set_flags(SSL_CTX_get0_param(ctx->native_handle()), X509_V_FLAG_PARTIAL_CHAIN);
+  }
+  return ctx;
+}
 
 struct Stats {
   std::map<std::string, std::vector<double>> Latency;  // milliseconds per request kind
@@ -123,12 +149,24 @@ std::vector<std::uint8_t> Text(int Id, const std::string& Value, int Width) {
 // One player's connection: writes a request and reads frames until its answer arrives.
 class Player {
  public:
-  Player(tcp::socket S, Stats& Into, const Options& O) : Sock(std::move(S)), St(Into), Opt(O) {}
+  Player(Link S, Stats& Into, const Options& O) : Sock(std::move(S)), St(Into), Opt(O) {}
+
+  awaitable<void> Write(asio::const_buffer Bytes) {
+    if (auto* tls = std::get_if<TlsStream>(&Sock)) co_await asio::async_write(*tls, Bytes, use_awaitable);
+    else co_await asio::async_write(std::get<tcp::socket>(Sock), Bytes, use_awaitable);
+  }
+  awaitable<std::size_t> ReadSome(asio::mutable_buffer Into) {
+    if (auto* tls = std::get_if<TlsStream>(&Sock)) co_return co_await tls->async_read_some(Into, use_awaitable);
+    co_return co_await std::get<tcp::socket>(Sock).async_read_some(Into, use_awaitable);
+  }
+  asio::any_io_executor Executor() {
+    return std::visit([](auto& s) { return asio::any_io_executor(s.get_executor()); }, Sock);
+  }
 
   // Request is a whole frame (Frame() below): packets themselves never cross a co_await.
   awaitable<std::unique_ptr<CPacket>> Ask(const std::string& Kind, std::vector<std::uint8_t> frame, int AnswerId) {
     const auto t0 = Clock::now();
-    co_await asio::async_write(Sock, asio::buffer(frame), use_awaitable);
+    co_await Write(asio::buffer(frame));
     auto answer = co_await Await(AnswerId);
     St.Latency[Kind].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     co_return answer;
@@ -145,9 +183,8 @@ class Player {
         continue;  // badges and other pushes
       }
       auto space = Framer.FreeSpace();
-      asio::steady_timer timer(Sock.get_executor(), std::chrono::milliseconds(Opt.TimeoutMs));
-      auto result = co_await (Sock.async_read_some(asio::buffer(space.data(), space.size()), use_awaitable) ||
-                              timer.async_wait(use_awaitable));
+      asio::steady_timer timer(Executor(), std::chrono::milliseconds(Opt.TimeoutMs));
+      auto result = co_await (ReadSome(asio::buffer(space.data(), space.size())) || timer.async_wait(use_awaitable));
       if (result.index() == 1) throw Failure("no answer " + std::to_string(Id) + " in time");
       Framer.Commit(std::get<0>(result));
     }
@@ -162,9 +199,8 @@ class Player {
       if (r == CPacketFramer::EResult::Error) throw Failure("bad frame from the server");
       if (r == CPacketFramer::EResult::Packet) co_return p;
       auto space = Framer.FreeSpace();
-      asio::steady_timer timer(Sock.get_executor(), std::chrono::milliseconds(TimeoutMs));
-      auto result = co_await (Sock.async_read_some(asio::buffer(space.data(), space.size()), use_awaitable) ||
-                              timer.async_wait(use_awaitable));
+      asio::steady_timer timer(Executor(), std::chrono::milliseconds(TimeoutMs));
+      auto result = co_await (ReadSome(asio::buffer(space.data(), space.size())) || timer.async_wait(use_awaitable));
       if (result.index() == 1) co_return nullptr;
       Framer.Commit(std::get<0>(result));
     }
@@ -177,7 +213,7 @@ class Player {
     }
   }
 
-  tcp::socket Sock;
+  Link Sock;
 
  private:
   Stats& St;
@@ -211,12 +247,18 @@ bool ParseEndpoints(const std::string& Text, std::vector<Endpoint>& Out) {
 }
 
 // Player i's node (several servers: the players are spread over them in turn).
-awaitable<tcp::socket> Connect(const Options& O, int Player) {
+awaitable<Link> Connect(const Options& O, int Player) {
   const Endpoint& e = O.Servers[static_cast<std::size_t>(Player) % O.Servers.size()];
   tcp::socket s(co_await asio::this_coro::executor);
   co_await s.async_connect(tcp::endpoint(asio::ip::make_address(e.Host), e.Port), use_awaitable);
   s.set_option(tcp::no_delay(true));
-  co_return s;
+  if (!O.TlsContext) co_return Link(std::in_place_index<0>, std::move(s));
+  TlsStream tls(std::move(s), *O.TlsContext);
+  // The servers are given as addresses, so the certificate must name the address.
+  if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(tls.native_handle()), e.Host.c_str()) != 1)
+    throw Failure("cannot check the certificate against " + e.Host);
+  co_await tls.async_handshake(asio::ssl::stream_base::client, use_awaitable);
+  co_return Link(std::in_place_index<1>, std::move(tls));
 }
 
 awaitable<Account> Register(Player& P) {
@@ -333,7 +375,7 @@ awaitable<void> MatchPlayer(Player& P, const Options& O, Stats& St, std::atomic<
   sim.OnStruck = [&struck] { struck = Clock::now(); };
   std::vector<std::uint8_t> join = Ints(MT_REQUEST_AUTO_JOIN_GAME, POOL_GAME_KIND);
   const auto asked = Clock::now();
-  co_await asio::async_write(P.Sock, asio::buffer(join), use_awaitable);
+  co_await P.Write(asio::buffer(join));
   bool matched = false;
   const bool capped = O.DurationSeconds > 0;
   const auto deadline = Clock::now() + (capped ? std::chrono::seconds(O.DurationSeconds) : std::chrono::seconds(1800));
@@ -364,7 +406,7 @@ awaitable<void> MatchPlayer(Player& P, const Options& O, Stats& St, std::atomic<
       const auto f = o.ToFrame();
       bytes.insert(bytes.end(), f.begin(), f.end());
     }
-    if (!bytes.empty()) co_await asio::async_write(P.Sock, asio::buffer(bytes), use_awaitable);
+    if (!bytes.empty()) co_await P.Write(asio::buffer(bytes));
   }
   if (sim.Results < O.Rounds && !capped) throw Failure("frames not finished in time");
 }
@@ -598,10 +640,15 @@ int main(int argc, char** argv) {
       std::fputs(rackmoor::load::kUsage, stdout);
       return 0;
     } else if (a == "--server" && i + 1 < argc) {
-      if (!rackmoor::load::ParseEndpoints(argv[++i], o.Servers)) {
+      std::string list = argv[++i];
+      o.Tls = list.rfind("tls://", 0) == 0;
+      if (o.Tls) list.erase(0, 6);
+      if (!rackmoor::load::ParseEndpoints(list, o.Servers)) {
         std::fprintf(stderr, "rackmoor-load: --server wants HOST:PORT[,HOST:PORT...]\n");
         return 2;
       }
+    } else if (a == "--server-cert" && i + 1 < argc) {
+      o.ServerCert = argv[++i];
     } else if (a == "--clients") {
       num(o.Clients, 1, 1000000);
     } else if (a == "--concurrency") {
@@ -630,7 +677,12 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (!o.ServerCert.empty() && !o.Tls) {
+    std::fprintf(stderr, "rackmoor-load: --server-cert needs --server tls://...\n");
+    return 2;
+  }
   try {
+    if (o.Tls) o.TlsContext = rackmoor::load::MakeTlsContext(o.ServerCert);
     return rackmoor::load::Runner(o).Run();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "rackmoor-load: %s\n", e.what());

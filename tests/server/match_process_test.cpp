@@ -38,7 +38,7 @@ class OnlineMatchProcessTest : public ::testing::Test {
                                      "--fast-commit", "--house-players", "off"};
     args.insert(args.end(), Extra.begin(), Extra.end());
     auto s = std::make_unique<ChildProcess>(args, testsupport::EnvVars{}, Tmp.Path(), Tag);
-    EXPECT_TRUE(s->WaitFor("listening on")) << s->Err();
+    EXPECT_TRUE(s->WaitFor("rackmoor-server listening on")) << s->Err();  // stdout, not the log line before it
     return s;
   }
   std::unique_ptr<ChildProcess> StartGame(int Port, int Player, const std::string& Tag, const std::string& Role = "--autoplay") {

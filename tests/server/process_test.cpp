@@ -35,7 +35,7 @@ class ServerProcessTest : public ::testing::Test {
                                      Db.empty() ? "sqlite:" + (Tmp.Path() / "s.db").string() : Db, "--log-level", "debug"};
     args.insert(args.end(), Extra.begin(), Extra.end());
     auto s = std::make_unique<ChildProcess>(args, testsupport::EnvVars{}, Tmp.Path(), Tag);
-    EXPECT_TRUE(s->WaitFor("listening on")) << s->Err();
+    EXPECT_TRUE(s->WaitFor("rackmoor-server listening on")) << s->Err();  // stdout, not the log line before it
     return s;
   }
   std::unique_ptr<ChildProcess> StartGame(int Port, const std::string& Tag) {

@@ -17,6 +17,7 @@ namespace {
 
 const std::string kServer = std::string(RACKMOOR_BINARY_DIR) + "/src/server/rackmoor-server";
 const std::string kGame = std::string(RACKMOOR_BINARY_DIR) + "/rackmoor";
+const std::string kLoad = std::string(RACKMOOR_BINARY_DIR) + "/tools/rackmoor-load";
 
 int TlsPort(const std::string& Out) {
   const std::string key = "rackmoor-server listening with TLS on ";
@@ -63,7 +64,7 @@ class TlsProcessTest : public ::testing::Test {
                                      "--tls-listen", "127.0.0.1:0", "--tls-cert", Cert.string(), "--tls-key", Key.string()};
     args.insert(args.end(), Extra.begin(), Extra.end());
     auto s = std::make_unique<ChildProcess>(args, testsupport::EnvVars{}, Tmp.Path(), "server");
-    EXPECT_TRUE(s->WaitFor("listening with TLS on")) << s->Err();
+    EXPECT_TRUE(s->WaitFor("rackmoor-server listening with TLS on")) << s->Err();  // stdout, not the log line
     return s;
   }
   std::unique_ptr<ChildProcess> StartGame(std::vector<std::string> Args, const std::string& Tag) {
@@ -163,6 +164,26 @@ TEST_F(TlsProcessTest, TheWrongProtocolOnEitherPortFailsCleanly) {
   EXPECT_EQ(good->Stop(), 0) << good->Err();
   WireClient probe(plain);
   EXPECT_TRUE(probe.Ok());
+  EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
+}
+
+// The load tool over TLS: every request family passes its check with the pin, and a wrong pin is a
+// connection error on every player, not a plain fall-back.
+TEST_F(TlsProcessTest, LoadToolSpeaksTlsAndChecksTheCertificate) {
+  auto server = StartServer({"--listen", "off"});
+  const std::string tls = "tls://127.0.0.1:" + std::to_string(TlsPort(server->Out()));
+  struct Case {
+    std::string Pin;
+    int Code;
+    const char* Expect;
+  } cases[] = {{Cert.string(), 0, "\"errors\": {}"}, {OtherCert.string(), 1, "certificate verify failed"}};
+  for (const Case& c : cases) {
+    ChildProcess load({kLoad, "--server", tls, "--server-cert", c.Pin, "--clients", "4", "--check"}, {}, Tmp.Path(), "load");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!load.Exited() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(Millis(20));
+    EXPECT_EQ(load.Stop(), c.Code) << load.Out() << load.Err();
+    EXPECT_NE(load.Out().find(c.Expect), std::string::npos) << load.Out();
+  }
   EXPECT_EQ(server->Stop(SIGTERM), 0) << server->Err();
 }
 

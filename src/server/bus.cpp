@@ -55,6 +55,11 @@ class NatsBus final : public Bus {
     if (s == NATS_OK) s = natsOptions_SetReconnectJitter(opts, 50, 50);
     if (s == NATS_OK) s = natsOptions_SetReconnectBufSize(opts, 8 * 1024 * 1024);
     if (s == NATS_OK) s = natsOptions_SetPingInterval(opts, 2000);
+    // A relayed frame goes out in the publishing call instead of waiting for the library's flusher
+    // thread (a thread hop less on every relay); the write deadline bounds how long a stalled bus
+    // can hold that call before the link counts as lost and is reconnected.
+    if (s == NATS_OK) s = natsOptions_SetSendAsap(opts, true);
+    if (s == NATS_OK) s = natsOptions_SetWriteDeadline(opts, 100);
     if (s == NATS_OK) s = natsOptions_SetMaxPingsOut(opts, 2);
     // One delivery thread for both subscriptions, so what a node sends to all and what it sends to
     // this node alone arrive in the order it sent them (a seat's join after the sign-in it needs).

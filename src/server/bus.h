@@ -23,7 +23,8 @@ class Bus {
   using LinkFn = std::function<void(bool Connected)>;
 
   virtual ~Bus() = default;
-  // Never blocks on the network; false when the message could not even be queued.
+  // Does not wait for the network beyond a short write deadline (100 ms on NATS); false when the
+  // message could not even be queued.
   virtual bool Publish(std::string_view Subject, std::string_view Payload) = 0;
   // Subscriptions are made before Start-up of the node and live as long as the bus.
   virtual bool Subscribe(const std::string& Subject, MessageFn Fn) = 0;

@@ -123,8 +123,9 @@ TEST_F(ClusterMatchTest, PlayersOnTwoNodesAreMatchedAndPlayAFrameThroughTheRelay
 
 TEST_F(ClusterMatchTest, ARelayedSeatSurvivesARestartedBus) {
   auto [a, b] = MatchAcrossNodes();
-  ASSERT_TRUE(PlayUntil({&a, &b}, [&] { return a.Sim->Turns + b.Sim->Turns >= 1; }));
-  ASSERT_EQ(a.Sim->Results, 0);
+  // Into a running game (a break can end a frame at once; then the rematch is the one).
+  ASSERT_TRUE(PlayUntil({&a, &b}, [&] { return a.Sim->InGame && b.Sim->InGame && a.Sim->Turns + b.Sim->Turns >= 1; }));
+  const int resultsA = a.Sim->Results, resultsB = b.Sim->Results;
   Nats->Stop();
   // Long enough for the nodes to give each other up.
   ASSERT_TRUE(WaitUntil([&] {
@@ -133,14 +134,15 @@ TEST_F(ClusterMatchTest, ARelayedSeatSurvivesARestartedBus) {
   }));
   ASSERT_TRUE(Nats->Restart());
   ASSERT_TRUE(SeesOn(0, b.P.Account, 1));
-  ASSERT_TRUE(PlayToResult({&a, &b}));
+  ASSERT_TRUE(PlayUntil({&a, &b}, [&] { return a.Sim->Results > resultsA && b.Sim->Results > resultsB; }));
   EXPECT_GE(b.Count(MT_GAME_DATA), 1) << "the relayed player is brought back into the running game";
   EXPECT_EQ(Node(0).MatchTables().Totals().Desyncs, 0);
 }
 
 TEST_F(ClusterMatchTest, ARelayedPlayerComesBackOnTheTablesOwnNode) {
   auto [a, b] = MatchAcrossNodes();
-  ASSERT_TRUE(PlayUntil({&a, &b}, [&] { return a.Sim->Turns + b.Sim->Turns >= 1; }));
+  ASSERT_TRUE(PlayUntil({&a, &b}, [&] { return a.Sim->InGame && b.Sim->InGame && a.Sim->Turns + b.Sim->Turns >= 1; }));
+  const int resultsA = a.Sim->Results;
   const Credentials who = b.P.Who;
   b.P.Conn.reset();
   ASSERT_TRUE(WaitUntil([&] {
@@ -150,7 +152,7 @@ TEST_F(ClusterMatchTest, ARelayedPlayerComesBackOnTheTablesOwnNode) {
   Seat back;
   back.P = SignIn(0, who);
   back.Sim = std::make_unique<referee::CSimClient>(Layout(), back.P.ClientId);
-  ASSERT_TRUE(PlayToResult({&a, &back}));
+  ASSERT_TRUE(PlayUntil({&a, &back}, [&] { return a.Sim->Results > resultsA && back.Sim->Results > 0; }));
   EXPECT_EQ(back.Count(MT_GAME_DATA), 1);
 }
 

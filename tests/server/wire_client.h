@@ -41,6 +41,26 @@ class WireClient {
   WireClient& operator=(const WireClient&) = delete;
 
   bool Ok() const { return Connected; }
+  // For a caller that waits on several connections at once (poll), then takes what is there.
+  int Descriptor() const { return Fd; }
+  // A frame already received, or one read now without waiting; nullopt when there is none yet.
+  std::optional<CPacket> TryNext() {
+    for (int round = 0; round < 2; ++round) {
+      CPacket p;
+      if (Framer.GetPacketFromBuffer(p) == rackmoor::wire::CPacketFramer::EResult::Packet) return p;
+      if (round == 1) break;
+      pollfd pfd{Fd, POLLIN, 0};
+      if (::poll(&pfd, 1, 0) <= 0) return std::nullopt;
+      auto space = Framer.FreeSpace();
+      const ssize_t n = ::recv(Fd, space.data(), space.size(), 0);
+      if (n <= 0) {
+        PeerClosed = true;
+        return std::nullopt;
+      }
+      Framer.Commit(static_cast<std::size_t>(n));
+    }
+    return std::nullopt;
+  }
 
   bool SendRaw(const std::vector<std::uint8_t>& Bytes) {
     std::size_t off = 0;

@@ -31,10 +31,9 @@ bool IsFixedPoint(const CBall& b) {
 }
 
 bool AllSettled(const std::vector<CBall>& balls) {
-  // While balls roll the first one usually answers.
-  for (const CBall& b : balls)
-    if (!b.Settled) return false;
-  return true;
+  bool all = true;
+  for (const CBall& b : balls) all &= b.Settled;
+  return all;
 }
 
 void StepBalls(std::vector<CBall>& balls) {

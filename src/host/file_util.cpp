@@ -69,7 +69,8 @@ ReadResult ReadRegularFile(const std::filesystem::path& file, std::size_t maxByt
 
 bool WriteFileAtomic(const std::filesystem::path& file, const std::string& content, unsigned mode,
                      std::string& error) {
-  if (!EnsureDir(file.parent_path())) {
+  // A bare file name lives in the working directory, which exists.
+  if (!file.parent_path().empty() && !EnsureDir(file.parent_path())) {
     error = "cannot create directory " + file.parent_path().string();
     return false;
   }

@@ -187,15 +187,15 @@ PopupResultController& PopupResultController::Create(host::Object& parent) {
     const float x = i == 0 ? -200.0f : 200.0f;
     // The tier markers stand beside the Elo figure they explain.
     host::Object& up = obj.AddChild(i == 0 ? "LevelUp1" : "LevelUp2");
-    up.Position = {x + 95, -30, -0.1f};
+    up.Position = {x + 60, -30, -0.1f};
     up.AddPicture("UI/level_up").Size = {36, 36};
     up.SetActive(false);
     host::Object& down = obj.AddChild(i == 0 ? "LevelDown1" : "LevelDown2");
-    down.Position = {x + 95, -30, -0.1f};
+    down.Position = {x + 60, -30, -0.1f};
     down.AddPicture("UI/level_down").Size = {36, 36};
     down.SetActive(false);
-    // Where the board's coins land, below the side's Elo figure.
-    popups::CoinHolder::Create(obj, i == 0 ? "AnimPlayer1" : "AnimPlayer2", x, -85);
+    // Where the board's coins land: a stack on the outer side of the side's gold figure.
+    popups::CoinHolder::Create(obj, i == 0 ? "AnimPlayer1" : "AnimPlayer2", i == 0 ? -310.0f : 310.0f, 10);
   }
   host::Object& rematch = popups::AddPopupButton(obj, "ButtonRematch", "REMATCH", {-150, -150}, nullptr);
   host::Object& back = popups::AddPopupButton(obj, "ButtonBack", "BACK", {150, -150}, nullptr);
@@ -292,7 +292,7 @@ void PopupResultController::PayOut(int Side) {
   const host::Vec3 at = dest->GetObject().WorldPosition();
   const host::Vec3 start{from.x, from.y + 48, at.z - 0.3f};
   const host::Vec3 end{at.x, at.y, at.z - 0.3f};
-  const host::Vec3 mid{(start.x + end.x) / 2, std::max(start.y, end.y) + 70, at.z - 0.3f};
+  const host::Vec3 mid{(start.x + end.x) / 2, std::max(start.y, end.y) + 30, at.z - 0.3f};
   const char* path = Side == 0 ? popups::CoinHolder::COIN_PATH_1 : popups::CoinHolder::COIN_PATH_2;
   host::RegisterPath(path, {start, mid, end});
   CoinsBoard->PerformMovingCoins(gold, path, dest, true);

@@ -154,4 +154,24 @@ TEST(AssetSource, APictureOfNoWidthDrawsNothingAtAnyAngle) {
     }
 }
 
+// `--screenshot shot.png`: a bare file name is written in the working directory.
+TEST(AssetSource, AScreenshotByBareFileNameLandsInTheWorkingDirectory) {
+  hosttest::TempHome home;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(home.Dir());
+  host::sdl::SdlOptions o;
+  o.ScreenshotFile = "shot.png";
+  o.ScreenshotFrames = 2;
+  o.Audio = false;
+  int rc = -1;
+  if (auto backend = host::sdl::MakeSdlBackend(o)) {
+    host::Engine engine({}, std::move(backend));
+    engine.RegisterScene("S", {{}, [](host::Scene&) {}});
+    if (engine.Start("S")) rc = engine.Run();
+  }
+  std::filesystem::current_path(before);
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(testsupport::PngImage(home.Dir() / "shot.png").IsSize(1280, 720));
+}
+
 }  // namespace

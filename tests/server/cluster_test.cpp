@@ -268,3 +268,35 @@ TEST(ClusterProcessTest, BusOptionsAreChecked) {
 
 }  // namespace
 }  // namespace servertest
+
+#include "support/run_command.h"
+
+namespace servertest {
+namespace {
+
+// The script's way, as the README shows it: start prints the URL, restart keeps the port, stop
+// ends it.
+TEST(NatsScriptTest, StartRestartStop) {
+  if (!testsupport::NatsServer::Installed()) GTEST_SKIP() << "nats-server is not installed (scripts/setup)";
+  testsupport::TempDir tmp("rackmoor-nats-script");
+  const std::string script = std::string(RACKMOOR_SOURCE_DIR) + "/scripts/nats-test-server";
+  const std::string dir = testsupport::ShellQuote((tmp.Path() / "nats").string());
+  const auto started = testsupport::RunCommand(script + " start " + dir);
+  ASSERT_EQ(started.status, 0) << started.out;
+  ASSERT_EQ(started.out.rfind("nats://127.0.0.1:", 0), 0u) << started.out;
+  const int port = std::stoi(started.out.substr(std::string("nats://127.0.0.1:").size()));
+  auto accepts = [port] {
+    WireClient c(port);
+    return c.Ok();
+  };
+  EXPECT_TRUE(accepts());
+  const auto again = testsupport::RunCommand(script + " restart " + dir);
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_EQ(again.out, started.out);
+  EXPECT_TRUE(accepts());
+  EXPECT_EQ(testsupport::RunCommand(script + " stop " + dir).status, 0);
+  EXPECT_FALSE(accepts());
+}
+
+}  // namespace
+}  // namespace servertest

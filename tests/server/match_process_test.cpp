@@ -223,8 +223,11 @@ TEST_F(OnlineMatchProcessTest, LoadToolMatchScenarioPassesItsCheck) {
   const auto at = out.find("metrics on 127.0.0.1:");
   ASSERT_NE(at, std::string::npos) << out;
   const int metrics = std::stoi(out.substr(at + 21));
+  // Bounded in time: now and then two plain bots meet a rack where neither can reach a ball and
+  // foul for minutes on end (they strike at once, so their match clocks hardly run); the check
+  // then judges what was played up to the bound.
   ChildProcess load({kLoad, "--server", "127.0.0.1:" + std::to_string(port), "--metrics", "127.0.0.1:" + std::to_string(metrics),
-                     "--scenario", "match", "--clients", "8", "--rounds", "2", "--check"},
+                     "--scenario", "match", "--clients", "8", "--rounds", "2", "--duration", "60", "--check"},
                     {}, Tmp.Path(), "load");
   ASSERT_TRUE(load.Ok());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);

@@ -164,7 +164,9 @@ void MatchService::SaveCheckpoint(int TableId) {
                    if (!ok || *held) return;
                    asio::post(Io, [this, TableId, match, key] {
                      std::lock_guard lock(M);
-                     LostGame(TableId, match, key);
+                     // A checkpoint refused after this game's own result closed it is no loss.
+                     auto at = Tables.find(TableId);
+                     if (at != Tables.end() && at->second.Match->InGame()) LostGame(TableId, match, key);
                    });
                  });
 }
@@ -405,12 +407,10 @@ void MatchService::TryTakeover(const std::shared_ptr<Session>& S, int Attempt) {
           return ClaimDone(s, true);
         }
         if (c->Outcome == ClaimOutcome::Mine) {
-          bool back = false;
-          {
-            std::lock_guard lock(M);
-            back = !Stopped && RejoinLocal(s, c->Match.Key);
-          }
-          return ClaimDone(s, back);
+          // Held here already: its table, or (the claimant's connection closed before the table was
+          // made) the table made now from the same checkpoint.
+          Adopt(s, c->Match, "this node");
+          return ClaimDone(s, true);
         }
         // Held: its server may be alive, or gone without a word; asked again until its lease runs out.
         const int tries = static_cast<int>((Opt.LeaseSeconds + 2 * Opt.HeartbeatSeconds) / Opt.ClaimRetrySeconds) + 2;
@@ -435,6 +435,12 @@ void MatchService::ClaimDone(Session& S, bool Resumed) {
 void MatchService::Adopt(Session& S, const MatchRecord& Game, const std::string& From) {
   std::lock_guard lock(M);
   if (Stopped) return;
+  // The other player's claim made the table already.
+  for (auto& [tid, t] : Tables)
+    if (t.Match->GameKey() == Game.Key) {
+      RejoinLocal(S, Game.Key);
+      return;
+    }
   const double now = Now();
   const int tid = NextTable++;
   Table t;

@@ -46,6 +46,23 @@ std::vector<int> Ports(const std::string& List) {
   return out;
 }
 
+// A counter of a node's metrics endpoint; -1 when it cannot be read.
+double Metric(int Port, const std::string& Name) {
+  WireClient c(Port);
+  const std::string req = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n";
+  c.SendRaw(std::vector<std::uint8_t>(req.begin(), req.end()));
+  std::string all;
+  while (auto chunk = c.RawRead(Ms(500))) all += *chunk;
+  const auto at = all.find("\n" + Name + " ");
+  return at == std::string::npos ? -1 : std::strtod(all.c_str() + at + Name.size() + 2, nullptr);
+}
+
+int Count(const std::string& Text, const std::string& What) {
+  int n = 0;
+  for (auto at = Text.find(What); at != std::string::npos; at = Text.find(What, at + 1)) ++n;
+  return n;
+}
+
 class ClusterFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -131,10 +148,24 @@ TEST_F(ClusterFaultTest, ANodeKilledDuringPurchasesAndMatchesLosesNothingAndItsF
   std::thread buyer([&] { stream.Run(ports); });
   ASSERT_TRUE(a->WaitFor("Autoplay: shot 2", Ms(120000)) || b->WaitFor("Autoplay: shot 2", Ms(1000))) << a->Err();
   ASSERT_TRUE(c->WaitFor("Autoplay: shot 2", Ms(120000)) || d->WaitFor("Autoplay: shot 2", Ms(1000))) << c->Err();
+  // A frame may have ended early (an 8-ball on the break): what n1 plays when it dies is what must
+  // resume; the others play on from the lobby.
+  const double playing = Metric(std::atoi(ReadText(Dir / "n1.mport").c_str()), "rackmoor_match_playing");
+  std::vector<int> resultsBefore;
+  for (auto* g : {a.get(), b.get(), c.get(), d.get()}) resultsBefore.push_back(Count(g->Err(), "Autoplay: result"));
   const auto killed = Cluster("kill n1");
   ASSERT_EQ(killed.status, 0) << killed.out;
-  for (auto* g : {a.get(), b.get(), c.get(), d.get()})
-    ASSERT_TRUE(g->WaitFor("Autoplay: result", Ms(300000))) << g->Err() << testsupport::ReadFile(Dir / "n2.err");
+  ASSERT_GE(playing, 1) << "a frame was running on n1";
+  {
+    int i = 0;
+    for (auto* g : {a.get(), b.get(), c.get(), d.get()}) {
+      const int before = resultsBefore[static_cast<std::size_t>(i++)];
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+      while (Count(g->Err(), "Autoplay: result") <= before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(Ms(100));
+      ASSERT_GT(Count(g->Err(), "Autoplay: result"), before) << g->Err() << testsupport::ReadFile(Dir / "n2.err");
+    }
+  }
   stream.Stop = true;
   buyer.join();
   for (auto* g : {a.get(), b.get(), c.get(), d.get()}) {
@@ -142,9 +173,7 @@ TEST_F(ClusterFaultTest, ANodeKilledDuringPurchasesAndMatchesLosesNothingAndItsF
     g->Stop();
   }
   const std::string n2 = testsupport::ReadFile(Dir / "n2.err");
-  int takeovers = 0;
-  for (auto at = n2.find("taken over from n1/"); at != std::string::npos; at = n2.find("taken over from n1/", at + 1)) ++takeovers;
-  EXPECT_EQ(takeovers, 2) << "both frames of n1 resumed on n2\n" << n2;
+  EXPECT_EQ(Count(n2, "taken over from n1/"), static_cast<int>(playing)) << "every frame of n1 resumed on n2\n" << n2;
   EXPECT_EQ(n2.find("desync"), std::string::npos) << n2;
   ASSERT_GT(stream.Done.size(), 3u) << "purchases answered before and after the kill";
   ASSERT_EQ(WEXITSTATUS(Cluster("status").status), 1) << "n1 stays down";
@@ -191,6 +220,41 @@ TEST_F(ClusterFaultTest, ANodeKilledDuringPurchasesAndMatchesLosesNothingAndItsF
   EXPECT_GE(s.Results, 4) << "both frames decided, each player's result stored";
   EXPECT_EQ(s.Twice, 0) << "a frame decided twice";
   EXPECT_DOUBLE_EQ(s.PlayerGold + s.House, 4 * kStartingGold) << "gold over the players and the house is conserved";
+}
+
+// Two unattended games, each on its own node of the cluster: matched across the nodes, they play a
+// frame to its result, and the store shows it once with gold conserved.
+TEST_F(ClusterFaultTest, TwoGamesOnDifferentNodesPlayAFrameToItsResult) {
+  const std::vector<int> ports = Ports(Servers);
+  auto a = StartGame(1, "127.0.0.1:" + std::to_string(ports[0]));
+  ASSERT_TRUE(a->WaitFor("Autoplay: asking for an online match", Ms(60000))) << a->Err();
+  auto b = StartGame(2, "127.0.0.1:" + std::to_string(ports[1]));
+  ASSERT_TRUE(a->WaitFor("Autoplay: result", Ms(300000))) << a->Err() << testsupport::ReadFile(Dir / "n1.err");
+  ASSERT_TRUE(b->WaitFor("Autoplay: result", Ms(30000))) << b->Err() << testsupport::ReadFile(Dir / "n2.err");
+  a->Stop();
+  b->Stop();
+  const std::string n1 = testsupport::ReadFile(Dir / "n1.err"), n2 = testsupport::ReadFile(Dir / "n2.err");
+  EXPECT_EQ(n1.find("desync"), std::string::npos) << n1;
+  EXPECT_EQ(n2.find("desync"), std::string::npos) << n2;
+  srv::StoreOptions o;
+  o.Url = ReadText(Dir / "store.url");
+  auto store = srv::OpenStore(o);
+  std::promise<std::pair<double, int>> seen;
+  store->Submit(
+      [&](srv::StoreTx& tx) {
+        double gold = tx.HouseGold();
+        int results = 0;
+        for (const auto& acc : tx.TopUsers(srv::TopOrder::Gold, 100)) {
+          gold += acc.Gold;
+          results += static_cast<int>(tx.History(acc.Id, 10).size());
+        }
+        seen.set_value({gold, results});
+      },
+      [](bool) {});
+  const auto [gold, results] = seen.get_future().get();
+  store->Close();
+  EXPECT_DOUBLE_EQ(gold, 2 * kStartingGold);
+  EXPECT_GE(results, 2);
 }
 
 }  // namespace

@@ -174,6 +174,41 @@ TEST_F(OnlineMatchProcessTest, AFrameSurvivesItsServerBeingKilled) {
   EXPECT_EQ(s.EloSum, 2000);
 }
 
+// A server that was only stopped (SIGSTOP) while its frame was taken over by another comes back
+// late: the frame was finished on the other server, and the late one, whose players are gone,
+// forfeits its copy after the grace but cannot decide it: the result counts once.
+TEST_F(OnlineMatchProcessTest, AServerThatComesBackLateCannotDecideATakenOverFrame) {
+  auto first = StartServer({"--reconnect-grace", "3"}, "serverA");
+  auto second = StartServer({"--reconnect-grace", "30"}, "serverB");
+  const int pa = ListeningPort(first->Out()), pb = ListeningPort(second->Out());
+  ASSERT_GT(pa, 0);
+  ASSERT_GT(pb, 0);
+  auto a = StartGame(pa, 1, "gameA");
+  auto b = StartGame(pa, 2, "gameB");
+  ASSERT_TRUE(a->WaitFor("Autoplay: shot 2", Ms(120000)) || b->WaitFor("Autoplay: shot 2", Ms(1000))) << a->Err();
+  ::kill(first->Id(), SIGSTOP);
+  a->Stop(SIGKILL);
+  b->Stop(SIGKILL);
+  // The same players start again on the other server, which takes the frame over once the first
+  // one's heartbeat is old.
+  auto a2 = StartGame(pb, 1, "gameA2");
+  auto b2 = StartGame(pb, 2, "gameB2");
+  ASSERT_TRUE(second->WaitFor("taken over from node/", Ms(60000))) << second->Err();
+  ASSERT_TRUE(a2->WaitFor("Autoplay: result", Ms(300000))) << a2->Err() << second->Err();
+  ASSERT_TRUE(b2->WaitFor("Autoplay: result", Ms(30000))) << b2->Err();
+  a2->Stop();
+  b2->Stop();
+  ::kill(first->Id(), SIGCONT);
+  // Its players' connections are gone: past its grace it forfeits the frame, and is refused.
+  ASSERT_TRUE(first->WaitFor("was taken over by another server", Ms(60000))) << first->Err();
+  EXPECT_EQ(first->Stop(SIGTERM), 0);
+  EXPECT_EQ(second->Stop(SIGTERM), 0);
+  const Stored s = ReadStore();
+  EXPECT_DOUBLE_EQ(s.Gold + s.House, 2 * kStartingGold);
+  EXPECT_EQ(s.History, 2) << "one result for each player, from the second server";
+  EXPECT_EQ(s.Games, 2);
+}
+
 // The "UI shot end" digests a game traced up to the first line holding Until.
 std::vector<std::string> ShotDigests(const std::string& Log, const std::string& Until) {
   std::vector<std::string> out;

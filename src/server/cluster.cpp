@@ -228,6 +228,13 @@ std::optional<std::string> Cluster::NodeOf(AccountId Account) const {
   return it->second.Node;
 }
 
+std::optional<std::pair<std::string, int>> Cluster::Locate(AccountId Account) const {
+  std::lock_guard lock(M);
+  const auto it = Where.find(Account);
+  if (it == Where.end()) return std::nullopt;
+  return std::make_pair(it->second.Node, it->second.ClientId);
+}
+
 std::vector<std::string> Cluster::Peers() const {
   std::lock_guard lock(M);
   std::vector<std::string> out;

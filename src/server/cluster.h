@@ -77,6 +77,8 @@ class Cluster {
   // The other node that holds the account's connection, if any.
   std::optional<std::string> NodeOf(AccountId Account) const;
   bool OnlineElsewhere(AccountId Account) const { return NodeOf(Account).has_value(); }
+  // The other node and the client id there, if any.
+  std::optional<std::pair<std::string, int>> Locate(AccountId Account) const;
   std::vector<std::string> Peers() const;
   // The session registry reports local sign-ins and sign-outs here.
   void LocalSignedIn(AccountId Account, int ClientId);

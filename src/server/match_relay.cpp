@@ -147,28 +147,51 @@ void MatchService::ExpirePendingJoins(double NowSeconds) {
     asio::post(Io, [this, s = std::move(s), a = std::move(a)] { Seat(s, a, 0, false); });
 }
 
+void MatchService::HandSeatTo(int TableId, const std::string& Node, AccountId Account, int ClientId) {
+  auto t = Tables.find(TableId);
+  if (t == Tables.end()) return;
+  // The seat is announced first, so that node accepts what the table then sends.
+  std::erase_if(RemoteClients, [Account](const auto& e) { return e.second.Account == Account; });
+  RemoteClients[ClientId] = {Node, Account};
+  bus::Message m;
+  m.What = bus::Kind::Seated;
+  m.Account = Account;
+  m.A = ClientId;
+  m.B = TableId;
+  Core.Nodes->SendTo(Node, m);
+  referee::CPlayerInfo p;
+  p.ClientId = ClientId;
+  p.AccountId = Account;
+  if (t->second.Match->Rejoin(p, Now())) TableOfClient[ClientId] = TableId;
+  else LeftTable(ClientId);
+}
+
 void MatchService::OnRemoteSignIn(const std::string& Node, AccountId Account, int ClientId) {
   std::lock_guard lock(M);
   if (Stopped || ClientId <= 0 || Clients.count(ClientId)) return;
-  for (auto& [tid, t] : Tables) {
-    if (!t.Match->HasAccount(Account)) continue;
-    // A player of this table signed in on another node: the seat (and a running game) is handed
-    // to that connection through the bus. The seat is announced first, so that node accepts what
-    // the table then sends.
-    std::erase_if(RemoteClients, [Account](const auto& e) { return e.second.Account == Account; });
-    RemoteClients[ClientId] = {Node, Account};
-    bus::Message m;
-    m.What = bus::Kind::Seated;
-    m.Account = Account;
-    m.A = ClientId;
-    m.B = tid;
-    Core.Nodes->SendTo(Node, m);
-    referee::CPlayerInfo p;
-    p.ClientId = ClientId;
-    p.AccountId = Account;
-    if (t.Match->Rejoin(p, Now())) TableOfClient[ClientId] = tid;
-    else LeftTable(ClientId);
-    return;
+  // A player of a table here signed in on another node: the seat (and a running game) is handed
+  // to that connection through the bus.
+  for (auto& [tid, t] : Tables)
+    if (t.Match->HasAccount(Account)) return HandSeatTo(tid, Node, Account, ClientId);
+}
+
+void MatchService::BringBackOpponent(int TableId, AccountId Adopter) {
+  auto t = Tables.find(TableId);
+  if (t == Tables.end()) return;
+  for (int chair = 0; chair < 2; ++chair) {
+    const AccountId other = t->second.Match->AccountAt(chair);
+    // A player whose own sign-in claim is running is brought back by that claim.
+    if (other <= 0 || other == Adopter || Claiming.count(other)) continue;
+    if (auto s = Core.Online.Find(other)) {
+      Clients[s->ClientId()] = s;
+      referee::CPlayerInfo p;
+      p.ClientId = s->ClientId();
+      p.AccountId = other;
+      SeatedElsewhere.erase(s->ClientId());
+      if (t->second.Match->Rejoin(p, Now())) TableOfClient[s->ClientId()] = TableId;
+    } else if (Core.Nodes) {
+      if (const auto where = Core.Nodes->Locate(other)) HandSeatTo(TableId, where->first, other, where->second);
+    }
   }
 }
 

@@ -466,6 +466,7 @@ void MatchService::Adopt(Session& S, const MatchRecord& Game, const std::string&
     TableOfClient.erase(at);
   }
   RejoinLocal(S, Game.Key);
+  BringBackOpponent(tid, S.AccountOf());
 }
 
 void MatchService::Closed(Session& S) {

@@ -120,6 +120,10 @@ class MatchService final : public TableDirectory, public IClusterTables {
   void ExpirePendingJoins(double Now);
   void LeftTable(int ClientId);
   void SeatRemote(const bus::Message& M, const AccountRecord& A);  // the lock is not held
+  // A game taken over here: the other player, still connected (here or on another node), is
+  // handed the seat now instead of waiting for a sign-in that will not come.
+  void BringBackOpponent(int TableId, AccountId Adopter);
+  void HandSeatTo(int TableId, const std::string& Node, AccountId Account, int ClientId);
   void Commit(const referee::CMatchResult& Result, std::function<void(bool, double, double)> Done);
   void SaveCheckpoint(int TableId);
   // The game went to another server: the table goes, unless it moved on to another game meanwhile.

@@ -156,6 +156,27 @@ TEST_F(ClusterMatchTest, ARelayedPlayerComesBackOnTheTablesOwnNode) {
   EXPECT_EQ(back.Count(MT_GAME_DATA), 1);
 }
 
+// The table's node goes away: the player who was on it signs in on the other node, which takes the
+// game over from the store, and the opponent, connected there all along, is brought back too.
+TEST_F(ClusterMatchTest, ATakenOverGameBringsBackTheOpponentStillConnected) {
+  auto [a, b] = MatchAcrossNodes();
+  ASSERT_TRUE(PlayUntil({&a, &b}, [&] { return a.Sim->InGame && b.Sim->InGame && a.Sim->Turns + b.Sim->Turns >= 1; }));
+  const int resultsB = b.Sim->Results;
+  const int dataB = b.Count(MT_GAME_DATA);
+  Nodes[0]->Stop();
+  Nodes[0]->Wait();
+  ASSERT_TRUE(WaitUntil([&] {
+    b.Pump(Millis(1));
+    return Node(1).Nodes()->Peers().empty();
+  }));
+  Seat back;
+  back.P = SignIn(1, a.P.Who);
+  back.Sim = std::make_unique<referee::CSimClient>(Layout(), back.P.ClientId);
+  ASSERT_TRUE(PlayUntil({&back, &b}, [&] { return back.Sim->Results > 0 && b.Sim->Results > resultsB; }));
+  EXPECT_EQ(back.Count(MT_GAME_DATA), 1);
+  EXPECT_EQ(b.Count(MT_GAME_DATA), dataB + 1) << "the opponent is handed the taken-over game";
+}
+
 TEST_F(ClusterMatchTest, ForgedRelayMessagesAreRefused) {
   auto [a, b] = MatchAcrossNodes();
   ASSERT_TRUE(PlayUntil({&a, &b}, [&] { return a.Sim->InGame && b.Sim->InGame; }));

@@ -166,12 +166,16 @@ TEST_F(InputTest, KeysReachLiveListenersAndTheFocusedField) {
   auto& o = S().World().AddChild("o").AddComponent<Owner>();
   std::vector<std::string> keys;
   host::AddKeyListener(&o, [&](const host::KeyEvent& k) {
-    keys.push_back(std::to_string(static_cast<int>(k.Code)) + (k.Shift ? "S" : ""));
+    keys.push_back(std::to_string(static_cast<int>(k.Code)) + (k.Shift ? "S" : "") +
+                   (k.Code == host::Key::Letter ? std::string(1, k.Letter) : ""));
   });
   engine.InputKey(host::Key::Back);
   engine.InputKey(host::Key::Left, true);
+  // Letters are shortcuts, in lower case; anything but a to z is no letter key.
+  engine.InputLetter('M', true);
+  engine.InputLetter('3');
   engine.Frame(0.01f);
-  EXPECT_EQ(keys, (std::vector<std::string>{"0", "1S"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"0", "1S", "8Sm"}));
 
   auto& field = S().Canvas().AddChild("Textbox");
   field.AddPicture("field").Size = {300, 40};
@@ -186,17 +190,18 @@ TEST_F(InputTest, KeysReachLiveListenersAndTheFocusedField) {
   engine.InputText("\xc3\xa9");  // é: two bytes
   engine.InputText("toolongtext");  // would pass MaxLength: dropped whole
   engine.InputKey(host::Key::Backspace);  // removes the whole é
+  engine.InputLetter('s');  // the field's text event types it: no shortcut
   engine.InputKey(host::Key::Enter);
   engine.Frame(0.01f);
   EXPECT_EQ(in.Text, " hi");
   EXPECT_EQ(submitted, " hi");
-  EXPECT_EQ(keys.size(), 2u);  // Enter and Backspace went to the field
+  EXPECT_EQ(keys.size(), 3u);  // none of Backspace, the letter and Enter reached the listener
 
   o.GetObject().Destroy();
   engine.Frame(0.01f);
   engine.InputKey(host::Key::Back);
   engine.Frame(0.01f);
-  EXPECT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys.size(), 3u);
 }
 
 TEST_F(InputTest, HitAreaFollowsRotationAndScale) {

@@ -53,13 +53,13 @@ class MatchService::Host final : public referee::IMatchHost {
   void TurnBegan(int TableId) override { Svc.SaveCheckpoint(TableId); }
   // A strike from a client is re-played outside the lock, so that the loop's threads re-play the
   // shots of different tables at once; the table's state stays under the lock (Finish).
-  void Simulate(std::function<void()> Run, std::function<void()> Finish) override {
+  void Simulate(std::function<void()> Replay, std::function<void()> Finish) override {
     if (!tReplays) {
-      Run();
+      Replay();
       Finish();
       return;
     }
-    tReplays->push_back({std::move(Run), std::move(Finish)});
+    tReplays->push_back({std::move(Replay), std::move(Finish)});
   }
   void HouseTurn(int TableId) override {
     auto it = Svc.Tables.find(TableId);

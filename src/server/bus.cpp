@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace rackmoor::server {
@@ -68,6 +69,7 @@ class NatsBus final : public Bus {
     if (s == NATS_OK) s = natsOptions_SetDisconnectedCB(opts, &NatsBus::OnDisconnected, this);
     if (s == NATS_OK) s = natsOptions_SetReconnectedCB(opts, &NatsBus::OnReconnected, this);
     if (s == NATS_OK) s = natsOptions_SetErrorHandler(opts, &NatsBus::OnError, this);
+    if (s == NATS_OK) s = natsOptions_SetClosedCB(opts, &NatsBus::OnClosed, this);
     if (s == NATS_OK) s = natsConnection_Connect(&Conn, opts);
     natsOptions_Destroy(opts);
     if (s != NATS_OK) {
@@ -120,6 +122,9 @@ class NatsBus final : public Bus {
     Closing = true;
     for (natsSubscription* s : subs) natsSubscription_Unsubscribe(s);
     natsConnection_Close(c);
+    // The link callbacks run on the library's own thread, after Close has returned; the closed
+    // callback is the last it makes for this connection, so once it has run none can reach us.
+    for (int i = 0; i < 5000 && !ClosedSeen.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     while (Busy.load() > 0) std::this_thread::yield();
     for (natsSubscription* s : subs) natsSubscription_Destroy(s);
     natsConnection_Destroy(c);
@@ -161,12 +166,17 @@ class NatsBus final : public Bus {
   }
   static void OnDisconnected(natsConnection*, void* Closure) {
     auto* b = static_cast<NatsBus*>(Closure);
+    ++b->Busy;
     if (!b->Closing) b->Changed(false);
+    --b->Busy;
   }
   static void OnReconnected(natsConnection*, void* Closure) {
     auto* b = static_cast<NatsBus*>(Closure);
+    ++b->Busy;
     if (!b->Closing) b->Changed(true);
+    --b->Busy;
   }
+  static void OnClosed(natsConnection*, void* Closure) { static_cast<NatsBus*>(Closure)->ClosedSeen = true; }
   static void OnError(natsConnection*, natsSubscription*, natsStatus, void*) {
     // Slow-consumer drops: the state they carried is rebuilt by the periodic announcements.
   }
@@ -189,6 +199,7 @@ class NatsBus final : public Bus {
   std::atomic<bool> Up{false};
   std::atomic<bool> Closing{false};
   std::atomic<int> Busy{0};
+  std::atomic<bool> ClosedSeen{false};
   std::vector<std::string> UrlText;
   std::vector<const char*> Urls;
 };

@@ -3,13 +3,14 @@
 // A node keeps a pool of connections, each owned by one worker thread; units queued by the event loop
 // are taken by whichever worker is free, so the loop never waits on the database.
 //
-// Isolation: every unit that may write is one SERIALIZABLE transaction. The handlers were written against a store
-// that runs one unit at a time (SQLite's single writer), and read-then-write steps such as "not owned
-// yet, so charge and add the item" or "below the friend cap, so follow" are only exact if each unit
-// behaves as if it ran alone. Row locks would cover the gold row but not every such check; SERIALIZABLE
-// covers all of them without touching the handlers. The price is that PostgreSQL may refuse a unit
-// that raced another node's (SQLSTATE 40001/40P01): it has then changed nothing, and the unit's work
-// is run again on a fresh transaction (see Store in store.h: work may run more than once).
+// Isolation: every unit that may write is one SERIALIZABLE transaction. The handlers were written
+// against a store that runs one unit at a time (SQLite's single writer), and read-then-write steps
+// such as "not owned yet, so charge and add the item" or "below the friend cap, so follow" are only
+// exact if each unit behaves as if it ran alone. Row locks would cover the gold row but not every
+// such check; SERIALIZABLE covers all of them without touching the handlers. The price is that
+// PostgreSQL may refuse a unit that raced another node's (SQLSTATE 40001/40P01): it has then changed
+// nothing, and the unit's work is run again on a fresh transaction (see Store in store.h: work may
+// run more than once).
 //
 // Read units (SubmitRead) run without a transaction: each statement is its own snapshot, and a login
 // costs one round trip instead of BEGIN, the reads and COMMIT. A statement that would write is refused
@@ -26,8 +27,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <random>

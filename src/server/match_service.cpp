@@ -373,7 +373,16 @@ void MatchService::SignedIn(Session& S) {
     if (Stopped || RejoinLocal(S)) return;
     if (!Claiming.emplace(S.AccountOf(), -1).second) return;  // a claim for this account runs already
   }
-  TryTakeover(S.shared_from_this(), 0);
+  // Nearly every sign-in has no game to resume: a read finds that out without a transaction, and only
+  // a player with a game pays for the claim (which looks again, in its transaction). A failed read
+  // still tries the claim.
+  const AccountId account = S.AccountOf();
+  const std::int64_t fresh = FreshAfter(UnixMs());
+  S.RunRead<bool>([account, fresh](StoreTx& tx) { return tx.HasOpenMatch(account, fresh); },
+                  [this](Session& s, std::optional<bool> Found) {
+                    if (Found && !*Found) return ClaimDone(s, false);
+                    TryTakeover(s.shared_from_this(), 0);
+                  });
 }
 
 bool MatchService::RejoinLocal(Session& S, const std::string& GameKey) {
@@ -392,12 +401,16 @@ bool MatchService::RejoinLocal(Session& S, const std::string& GameKey) {
   return false;
 }
 
+std::int64_t MatchService::FreshAfter(std::int64_t NowMs) const {
+  // A game nobody came back to within the grace is void: it moved no gold, and nobody resumes it.
+  return NowMs - static_cast<std::int64_t>((Opt.Table.ReconnectGrace + Opt.LeaseSeconds) * 1000);
+}
+
 void MatchService::TryTakeover(const std::shared_ptr<Session>& S, int Attempt) {
   const AccountId account = S->AccountOf();
   const std::int64_t now = UnixMs();
   const std::int64_t stale = now - static_cast<std::int64_t>(Opt.LeaseSeconds * 1000);
-  // A game nobody came back to within the grace is void: it moved no gold, and nobody resumes it.
-  const std::int64_t fresh = now - static_cast<std::int64_t>((Opt.Table.ReconnectGrace + Opt.LeaseSeconds) * 1000);
+  const std::int64_t fresh = FreshAfter(now);
   S->Run<MatchClaim>(
       [account, owner = Owner, stale, fresh](StoreTx& tx) { return tx.ClaimMatchOf(account, owner, stale, fresh); },
       [this, Attempt](Session& s, std::optional<MatchClaim> c) {

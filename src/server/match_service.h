@@ -132,6 +132,8 @@ class MatchService final : public TableDirectory, public IClusterTables {
   // A player signed in who sits at no table here: a game of theirs held by a server that is gone is
   // taken over (Attempt counts the tries while its holder might still be alive).
   void TryTakeover(const std::shared_ptr<Session>& S, int Attempt);
+  // Checkpoints older than this (unix ms) belong to games that are void.
+  std::int64_t FreshAfter(std::int64_t NowMs) const;
   void Adopt(Session& S, const MatchRecord& Game, const std::string& From);
   // The claim is over: a match asked for meanwhile is seated now unless the old game came back.
   void ClaimDone(Session& S, bool Resumed);

@@ -479,6 +479,13 @@ class PgTx final : public StoreTx {
     return Exec(k, std::string(Key), std::string(Owner), Epoch, NowMs()).affected_rows() == 1;
   }
 
+  bool HasOpenMatch(AccountId Id, std::int64_t FreshAfter) override {
+    static constexpr Stmt k{"has_match",
+                            "SELECT 1 FROM matches WHERE open = 1 AND (player0 = $1 OR player1 = $1) AND updated >= $2 "
+                            "LIMIT 1"};
+    return !Exec(k, Id, FreshAfter).empty();
+  }
+
   MatchClaim ClaimMatchOf(AccountId Id, std::string_view Owner, std::int64_t StaleBefore, std::int64_t FreshAfter) override {
     MatchClaim c;
     static constexpr Stmt kFind{"match_of",

@@ -512,6 +512,12 @@ class SqliteTx final : public StoreTx {
     return sqlite3_changes(D.Raw()) == 1;
   }
 
+  bool HasOpenMatch(AccountId Id, std::int64_t FreshAfter) override {
+    Query q(D, "SELECT 1 FROM matches WHERE open = 1 AND (player0 = ? OR player1 = ?) AND updated >= ? LIMIT 1");
+    q.Bind(Id).Bind(Id).Bind(FreshAfter);
+    return q.Step();
+  }
+
   MatchClaim ClaimMatchOf(AccountId Id, std::string_view Owner, std::int64_t StaleBefore, std::int64_t FreshAfter) override {
     MatchClaim c;
     {

@@ -205,6 +205,9 @@ class StoreTx {
   // already, None when the account plays no such game.
   virtual MatchClaim ClaimMatchOf(AccountId Id, std::string_view Owner, std::int64_t StaleBefore,
                                   std::int64_t FreshAfter) = 0;
+  // Whether ClaimMatchOf would find a game: a read, so that the sign-in of a player with no game to
+  // resume (nearly every one) needs no transaction.
+  virtual bool HasOpenMatch(AccountId Id, std::int64_t FreshAfter) = 0;
   // A server's heartbeat (unix ms); Forget removes it (a clean stop: its games can be taken at once).
   virtual void NodeAlive(std::string_view Owner, std::int64_t UnixMs) = 0;
   virtual void ForgetNode(std::string_view Owner) = 0;

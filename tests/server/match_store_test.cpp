@@ -61,6 +61,16 @@ TEST_F(MatchStoreTest, ATakeoverMovesTheGameAndTheOldHolderCanNoLongerWriteOrDec
     EXPECT_TRUE(tx.SaveMatch(Game("a/1", 1, 2, "s2")));
     EXPECT_TRUE(tx.SaveMatch(Game("a/1", 1, 1, "old"))) << "a late older checkpoint is ignored, the game still A's";
   }));
+  // The sign-in's probe, as a read unit: both players have the game, nobody else does.
+  std::promise<bool> read;
+  Store->SubmitRead(
+      [](srv::StoreTx& tx) {
+        EXPECT_TRUE(tx.HasOpenMatch(7, 0));
+        EXPECT_TRUE(tx.HasOpenMatch(8, 0));
+        EXPECT_FALSE(tx.HasOpenMatch(9, 0));
+      },
+      [&read](bool ok) { read.set_value(ok); });
+  ASSERT_TRUE(read.get_future().get());
   struct Step {
     const char* What;
     const char* Player;  // who signs in where: the claimant
@@ -92,6 +102,7 @@ TEST_F(MatchStoreTest, ATakeoverMovesTheGameAndTheOldHolderCanNoLongerWriteOrDec
     EXPECT_FALSE(tx.CloseMatch("run1.1-1", "b/1", 2)) << "decided once";
     EXPECT_FALSE(tx.SaveMatch(Game("b/1", 2, 4, "after"))) << "a decided game takes no checkpoint";
     EXPECT_EQ(tx.ClaimMatchOf(7, "c/1", now + Ms(100), 0).Outcome, srv::ClaimOutcome::None);
+    EXPECT_FALSE(tx.HasOpenMatch(7, 0)) << "decided";
   }));
 }
 
@@ -106,6 +117,8 @@ TEST_F(MatchStoreTest, EdgesOfTheGameRecord) {
     other.Key = "run1.1-2";
     EXPECT_TRUE(tx.SaveMatch(other));
     EXPECT_EQ(tx.ClaimMatchOf(7, "b/1", 1, std::int64_t{1} << 60).Outcome, srv::ClaimOutcome::None) << "too old";
+    EXPECT_FALSE(tx.HasOpenMatch(7, std::int64_t{1} << 60)) << "too old";
+    EXPECT_TRUE(tx.HasOpenMatch(7, 0));
     tx.NodeAlive("a/1", std::int64_t{1} << 50);
     EXPECT_EQ(tx.ClaimMatchOf(7, "b/1", 1, 0).Outcome, srv::ClaimOutcome::Held);
     tx.ForgetNode("a/1");

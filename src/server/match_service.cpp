@@ -243,7 +243,7 @@ void MatchService::Seat(std::shared_ptr<Session> S, const AccountRecord& A, int 
   std::lock_guard lock(M);
   if (Stopped) return;
   if (auto c = Claiming.find(A.Id); c != Claiming.end()) {
-    c->second = TableId;  // seated once the store has said whether an earlier game comes back
+    c->second.Asked = TableId;  // seated once the store has said whether an earlier game comes back
     return;
   }
   const double now = Now();
@@ -371,7 +371,13 @@ void MatchService::SignedIn(Session& S) {
   {
     std::lock_guard lock(M);
     if (Stopped || RejoinLocal(S)) return;
-    if (!Claiming.emplace(S.AccountOf(), -1).second) return;  // a claim for this account runs already
+    auto [claim, fresh] = Claiming.try_emplace(S.AccountOf(), Claim{-1, S.ClientId()});
+    if (!fresh) {
+      if (claim->second.Client == S.ClientId()) return;  // this connection's claim runs already
+      // The account signed in again elsewhere before the earlier connection's claim ended: the new
+      // connection looks for itself (a game the other claimed meanwhile is found as this node's).
+      claim->second.Client = S.ClientId();
+    }
   }
   // Nearly every sign-in has no game to resume: a read finds that out without a transaction, and only
   // a player with a game pays for the claim (which looks again, in its transaction). A failed read
@@ -438,8 +444,8 @@ void MatchService::ClaimDone(Session& S, bool Resumed) {
   {
     std::lock_guard lock(M);
     auto it = Claiming.find(S.AccountOf());
-    if (it == Claiming.end()) return;
-    asked = it->second;
+    if (it == Claiming.end() || it->second.Client != S.ClientId()) return;
+    asked = it->second.Asked;
     Claiming.erase(it);
   }
   if (!Resumed && asked >= 0) JoinTable(S, asked);
@@ -485,6 +491,9 @@ void MatchService::Adopt(Session& S, const MatchRecord& Game, const std::string&
 void MatchService::Closed(Session& S) {
   std::lock_guard lock(M);
   RelayClosed(S);
+  // A claim of this connection ends with it: its answer would find the connection gone.
+  if (auto c = Claiming.find(S.AccountOf()); c != Claiming.end() && c->second.Client == S.ClientId())
+    Claiming.erase(c);
   const int cid = S.ClientId();
   auto at = TableOfClient.find(cid);
   if (at != TableOfClient.end()) {

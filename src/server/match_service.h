@@ -161,8 +161,14 @@ class MatchService final : public TableDirectory, public IClusterTables {
   double LastBeat = -1e9;
   long TakenOver = 0, LostGames = 0;
   // Accounts whose earlier game is being looked for in the store; a match they ask for meanwhile
-  // waits (table id asked for, -1: none), so they do not sit at two tables.
-  std::unordered_map<AccountId, int> Claiming;
+  // waits (table id asked for, -1: none), so they do not sit at two tables. Client is the connection
+  // whose sign-in looks: it ends the claim, or its closing does (the store's answer then never
+  // comes back to it).
+  struct Claim {
+    int Asked = -1;
+    int Client = 0;
+  };
+  std::unordered_map<AccountId, Claim> Claiming;
   MatchTotals Retired;  // counters of tables already closed
   // Strike relay on the server: from the strike's handler being entered (lock wait included) to
   // the relay handed to the sessions. The latest samples, a bounded ring.

@@ -255,6 +255,40 @@ TEST_F(MatchServiceTest, ADroppedPlayerSignsInAgainAndTheFrameGoesOn) {
   EXPECT_DOUBLE_EQ(la.Gold + lb.Gold + la.House, 2 * StartingGold);
 }
 
+// Connections that close right after their sign-in (while the server still asks the store whether
+// the account has a game to resume) leave nothing behind: the account is seated when it asks later.
+TEST_F(MatchServiceTest, SignInsClosedAtOnceLeaveTheAccountFreeToPlay) {
+  Credentials who;
+  {
+    WireClient c(Port());
+    who = Register(c);
+  }
+  for (int i = 0; i < 20; ++i) {
+    WireClient c(Port());
+    ASSERT_TRUE(Login(c, who));
+  }
+  Player a;
+  a.Who = who;
+  a.Wire = std::make_unique<WireClient>(Port());
+  auto r = Login(*a.Wire, a.Who);
+  ASSERT_TRUE(r);
+  r->Pos = 0;
+  r->ReadInt();
+  a.ClientId = r->ReadInt();
+  a.Sim = std::make_unique<referee::CSimClient>(Layout(), a.ClientId);
+  CPacket join(MT_REQUEST_AUTO_JOIN_GAME);
+  join.WriteInt(9);
+  ASSERT_TRUE(a.Wire->Send(join));
+  Player b = Join();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until && !(a.Sim->InGame && b.Sim->InGame)) {
+    a.Pump();
+    b.Pump();
+  }
+  EXPECT_TRUE(a.Sim->InGame);
+  EXPECT_TRUE(b.Sim->InGame);
+}
+
 TEST_F(MatchServiceTest, ASpectatorWatchesTheRunningFrameToItsResultAndCannotAct) {
   Player a = Join();
   Player b = Join();

@@ -359,9 +359,38 @@ const TableLayout& MatchLayout() {
   return layout;
 }
 
+// Shots per second of the run, counted as they happen: the steady rate is read off the middle of the
+// run, away from the ramp (players registering and pairing up) and the tail (frames left unfinished).
+class ShotTimeline {
+ public:
+  explicit ShotTimeline(int Seconds) : Buckets(static_cast<std::size_t>(std::max(1, Seconds))) {}
+  void Start() { T0 = Clock::now(); }
+  void Add(int N) {
+    const auto s = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - T0).count();
+    if (N > 0 && s >= 0 && static_cast<std::size_t>(s) < Buckets.size()) Buckets[static_cast<std::size_t>(s)] += N;
+  }
+  // The mean over the middle half of the buckets (seconds [n/4, 3n/4)).
+  double SteadyRate() const {
+    const std::size_t n = Buckets.size(), from = n / 4, to = std::max(from + 1, 3 * n / 4);
+    long sum = 0;
+    for (std::size_t i = from; i < to && i < n; ++i) sum += Buckets[i].load();
+    return static_cast<double>(sum) / static_cast<double>(to - from);
+  }
+  std::vector<int> PerSecond() const {
+    std::vector<int> out;
+    for (const auto& b : Buckets) out.push_back(b.load());
+    return out;
+  }
+
+ private:
+  Clock::time_point T0 = Clock::now();
+  std::vector<std::atomic<int>> Buckets;
+};
+
 // One player of the match scenario: matchmaking, then frames played by the bot through the real
 // match messages. The strike's relay is timed from the strike going out to its echo coming back.
-awaitable<void> MatchPlayer(Player& P, const Options& O, Stats& St, std::atomic<int>& Frames, std::atomic<int>& Shots) {
+awaitable<void> MatchPlayer(Player& P, const Options& O, Stats& St, std::atomic<int>& Frames, std::atomic<int>& Shots,
+                            ShotTimeline& Timeline) {
   const Account acc = co_await Register(P);
   auto r = co_await P.Ask("login", LoginFrame(acc), MT_LOGIN_RESULT);
   P.Expect(r->ReadInt() == 0, "login refused");
@@ -380,11 +409,23 @@ awaitable<void> MatchPlayer(Player& P, const Options& O, Stats& St, std::atomic<
   const bool capped = O.DurationSeconds > 0;
   const auto deadline = Clock::now() + (capped ? std::chrono::seconds(O.DurationSeconds) : std::chrono::seconds(1800));
   while (sim.Results < O.Rounds && Clock::now() < deadline) {
-    auto p = co_await P.Next(O.TimeoutMs * 6);
+    // With a run length, a player waits no longer than two seconds past it: its opponent may have
+    // stopped already, and the run's end must not wait out a long silence.
+    int wait = O.TimeoutMs * 6;
+    if (capped) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count() + 2000;
+      wait = static_cast<int>(std::clamp<long long>(left, 1, wait));
+    }
+    auto p = co_await P.Next(wait);
     // Past the run's length an opponent may have stopped already: silence ends the player too.
     if (!p && capped && Clock::now() >= deadline - std::chrono::seconds(O.DurationSeconds / 2)) break;
     if (!p) throw Failure("the table went silent");
-    if (p->Id == MT_NOTIFY_ERROR) throw Failure("matchmaking refused the player");
+    if (p->Id == MT_NOTIFY_ERROR) {
+      // A long run of rematches can leave a player without the gold for the stake: that ends it.
+      p->Pos = 0;
+      if (p->ReadInt() == ERROR_NOT_ENOUGH_BET_MONEY) throw Failure("out of gold for the stake");
+      throw Failure("matchmaking refused the player");
+    }
     if (!matched && p->Id == pool::MT_BIA_GAME_START) {
       matched = true;
       St.Latency["match_found"].push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
@@ -400,6 +441,7 @@ awaitable<void> MatchPlayer(Player& P, const Options& O, Stats& St, std::atomic<
     const int turnsBefore = sim.Turns;
     sim.OnPacket(*p, out);
     Shots += sim.Turns - turnsBefore;
+    Timeline.Add(sim.Turns - turnsBefore);
     if (p->Id == pool::MT_BIA_GAME_RESULT) ++Frames;
     std::vector<std::uint8_t> bytes;
     for (const CPacket& o : out) {
@@ -486,9 +528,10 @@ class Runner {
       // Everyone at once: a player waits at its table until another one joins.
       Opt.Concurrency = Opt.Clients;
       // Two players in a row share a node, so that every node pairs its own players up.
+      Timeline.Start();
       Spawn([this](int i, Stats& st) -> awaitable<void> {
         Player p(co_await Connect(Opt, i / 2), st, Opt);
-        co_await MatchPlayer(p, Opt, st, Frames, Shots);
+        co_await MatchPlayer(p, Opt, st, Frames, Shots, Timeline);
       });
     } else if (Opt.Scenario == "idle") {
       // Every player stays connected for --hold seconds after its sign-in; all are active at once.
@@ -595,6 +638,10 @@ class Runner {
       out["frames"] = Frames.load() / 2;  // both players see each result
       out["shots"] = Shots.load();
       out["shots_per_second"] = Seconds > 0 ? Shots.load() / Seconds : 0.0;
+      if (Opt.DurationSeconds > 0) {
+        out["steady_shots_per_second"] = Timeline.SteadyRate();
+        out["shots_each_second"] = Timeline.PerSecond();
+      }
       if (!Server.empty()) {
         out["server"] = Server;
         const double shots = Server.count("rackmoor_match_shots") ? Server.at("rackmoor_match_shots") : 0;
@@ -614,6 +661,7 @@ class Runner {
   Stats St;
   std::atomic<int> Frames{0};
   std::atomic<int> Shots{0};
+  ShotTimeline Timeline{Opt.DurationSeconds};
   std::vector<Account> Accounts;
   Clock::time_point Timed;
 };

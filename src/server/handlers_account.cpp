@@ -143,11 +143,15 @@ void Login(Request& R) {
     std::optional<StoredSecret> Secret;
     SignInData Data;
   };
-  s.Run<Found>(
+  // Only reads: on a shared database the whole sign-in is one statement without a transaction.
+  s.RunRead<Found>(
       [name, core](StoreTx& tx) {
+        SignInRecord r = tx.SignInByName(name);
         Found f;
-        f.Secret = tx.SecretByName(name);
-        if (f.Secret && !f.Secret->Locked) f.Data = LoadSignIn(tx, core->Config, f.Secret->Id);
+        f.Secret = std::move(r.Secret);
+        f.Data.Account = std::move(r.Account);
+        f.Data.UnreadMail = r.UnreadMail;
+        f.Data.Claimable = CountClaimableQuests(r.Quests, core->Config);
         return f;
       },
       [password = std::move(password), core](Session& S, std::optional<Found> f) {

@@ -15,8 +15,12 @@
 namespace rackmoor::server {
 
 int CountClaimableQuests(StoreTx& Tx, const GameConfig& Config, AccountId Id) {
+  return CountClaimableQuests(Tx.Quests(Id), Config);
+}
+
+int CountClaimableQuests(const std::vector<QuestState>& States, const GameConfig& Config) {
   int n = 0;
-  for (const QuestState& q : Tx.Quests(Id)) {
+  for (const QuestState& q : States) {
     const QuestConfig* c = Config.FindQuest(q.QuestId);
     if (c && !q.Claimed && q.Progress >= c->Total) ++n;
   }

@@ -3,13 +3,18 @@
 // A node keeps a pool of connections, each owned by one worker thread; units queued by the event loop
 // are taken by whichever worker is free, so the loop never waits on the database.
 //
-// Isolation: every unit is one SERIALIZABLE transaction. The handlers were written against a store
-// that runs one unit at a time (SQLite's single writer), and read-then-write steps such as "not owned
-// yet, so charge and add the item" or "below the friend cap, so follow" are only exact if each unit
-// behaves as if it ran alone. Row locks would cover the gold row but not every such check; SERIALIZABLE
-// covers all of them without touching the handlers. The price is that PostgreSQL may refuse a unit
-// that raced another node's (SQLSTATE 40001/40P01): it has then changed nothing, and the unit's work
-// is run again on a fresh transaction (see Store in store.h: work may run more than once).
+// Isolation: every unit that may write is one SERIALIZABLE transaction. The handlers were written
+// against a store that runs one unit at a time (SQLite's single writer), and read-then-write steps
+// such as "not owned yet, so charge and add the item" or "below the friend cap, so follow" are only
+// exact if each unit behaves as if it ran alone. Row locks would cover the gold row but not every
+// such check; SERIALIZABLE covers all of them without touching the handlers. The price is that
+// PostgreSQL may refuse a unit that raced another node's (SQLSTATE 40001/40P01): it has then changed
+// nothing, and the unit's work is run again on a fresh transaction (see Store in store.h: work may
+// run more than once).
+//
+// Read units (SubmitRead) run without a transaction: each statement is its own snapshot, and a login
+// costs one round trip instead of BEGIN, the reads and COMMIT. A statement that would write is refused
+// before it is sent, since nothing would make a read unit's writes atomic.
 //
 // Losing the database: a unit that cannot reach it reports failure (its answer is the protocol's
 // error), the connection is dropped and opened again on a later unit; a commit whose outcome is
@@ -23,6 +28,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <random>
@@ -154,7 +160,7 @@ struct Connection {
 // unique name run in a savepoint.
 class PgTx final : public StoreTx {
  public:
-  PgTx(Connection& Owner, pqxx::dbtransaction& Tx) : C(Owner), T(Tx) {}
+  PgTx(Connection& Owner, pqxx::transaction_base& Tx, bool Reads) : C(Owner), T(Tx), ReadOnly(Reads) {}
 
   std::optional<AccountId> CreateAccount(const NewAccount& A) override {
     static constexpr Stmt k{"create_account",
@@ -190,6 +196,28 @@ class PgTx final : public StoreTx {
     const auto r = Exec(k, std::string(UserName));
     if (r.empty()) return std::nullopt;
     return StoredSecret{Int(r[0][0]), Bytes(r[0][1]), Bytes(r[0][2]), Int(r[0][3]) != 0};
+  }
+
+  SignInRecord SignInByName(std::string_view UserName) override {
+    // One row per quest (at least one: the quest columns are null for an account without quests).
+    static constexpr Stmt k{
+        "sign_in",
+        "SELECT a.id, a.user_name, a.real_name, a.gold, a.exp, a.elo, a.avatar_id, a.rename_count, a.cue_id, "
+        "a.table_id, CASE WHEN a.fb_id IS NULL THEN 0 ELSE 1 END, COALESCE(a.fb_id, ''), a.country, a.wins, "
+        "a.losses, a.total, a.last_free_gold, a.locked, a.salt, a.pass_hash, u.unread, q.quest_id, q.progress, "
+        "q.claimed FROM accounts a "
+        "CROSS JOIN LATERAL (SELECT COUNT(*) AS unread FROM mail m WHERE m.account_id = a.id AND m.is_read = 0) u "
+        "LEFT JOIN quests q ON q.account_id = a.id WHERE a.user_name = $1 ORDER BY q.quest_id COLLATE \"C\""};
+    const auto r = Exec(k, std::string(UserName));
+    SignInRecord out;
+    if (r.empty()) return out;
+    out.Secret = StoredSecret{Int(r[0][0]), Bytes(r[0][18]), Bytes(r[0][19]), Int(r[0][17]) != 0};
+    if (out.Secret->Locked) return out;
+    out.Account = ReadAccount(r[0]);
+    out.UnreadMail = Int32(r[0][20]);
+    for (const auto& row : r)
+      if (!row[21].is_null()) out.Quests.push_back({Text(row[21]), Int32(row[22]), Int(row[23]) != 0});
+    return out;
   }
 
   bool UserNameTaken(std::string_view UserName) override {
@@ -506,6 +534,7 @@ class PgTx final : public StoreTx {
   // Statements are prepared once per connection (the definitions are static, so their address is the key).
   template <class... Args>
   pqxx::result Exec(const Stmt& S, Args&&... A) {
+    if (ReadOnly && std::strncmp(S.Sql, "SELECT", 6) != 0) RefuseWrite();
     if (C.Prepared.insert(&S).second) C.Conn.prepare(S.Name, S.Sql);
     return T.exec_prepared(S.Name, std::forward<Args>(A)...);
   }
@@ -514,6 +543,7 @@ class PgTx final : public StoreTx {
   // keeps the refusal from aborting the unit's transaction.
   template <class... Args>
   bool Refusable(const Stmt& S, Args&&... A) {
+    if (ReadOnly) RefuseWrite();
     if (C.Prepared.insert(&S).second) C.Conn.prepare(S.Name, S.Sql);
     T.exec("SAVEPOINT refusable");
     try {
@@ -533,8 +563,11 @@ class PgTx final : public StoreTx {
     return out;
   }
 
+  [[noreturn]] static void RefuseWrite() { throw std::logic_error("a read unit tried to write"); }
+
   Connection& C;
-  pqxx::dbtransaction& T;
+  pqxx::transaction_base& T;
+  const bool ReadOnly;
 };
 
 void Migrate(pqxx::connection& Conn) {
@@ -567,6 +600,7 @@ struct Unit {
   std::function<void(StoreTx&)> Work;
   std::function<void(bool)> Done;
   std::chrono::steady_clock::time_point Queued;
+  bool Read = false;
 };
 
 // How one try of a unit ended: committed; failed (the connection is still good); lost (failed with the
@@ -598,15 +632,11 @@ class PgStore final : public Store {
   ~PgStore() override { Close(); }
 
   void Submit(std::function<void(StoreTx&)> Work, std::function<void(bool)> Done) override {
-    {
-      std::lock_guard lock(M);
-      if (!Closing) {
-        Queue.push_back({std::move(Work), std::move(Done), std::chrono::steady_clock::now()});
-        Cv.notify_one();
-        return;
-      }
-    }
-    if (Done) Done(false);
+    Enqueue(std::move(Work), std::move(Done), false);
+  }
+
+  void SubmitRead(std::function<void(StoreTx&)> Work, std::function<void(bool)> Done) override {
+    Enqueue(std::move(Work), std::move(Done), true);
   }
 
   void Close() override {
@@ -626,6 +656,18 @@ class PgStore final : public Store {
   }
 
  private:
+  void Enqueue(std::function<void(StoreTx&)> Work, std::function<void(bool)> Done, bool Read) {
+    {
+      std::lock_guard lock(M);
+      if (!Closing) {
+        Queue.push_back({std::move(Work), std::move(Done), std::chrono::steady_clock::now(), Read});
+        Cv.notify_one();
+        return;
+      }
+    }
+    if (Done) Done(false);
+  }
+
   std::unique_ptr<Connection> Open() {
     auto c = std::make_unique<Connection>(Uri);
     pqxx::nontransaction session(c->Conn);
@@ -686,8 +728,16 @@ class PgStore final : public Store {
   Outcome Attempt(Connection& C, Unit& U) {
     bool committing = false;
     try {
+      if (U.Read) {
+        // Autocommit: nothing to commit, so a connection that breaks at any point left nothing behind.
+        pqxx::nontransaction tx(C.Conn);
+        PgTx view(C, tx, true);
+        if (U.Work) U.Work(view);
+        tx.commit();
+        return Outcome::Committed;
+      }
       pqxx::transaction<pqxx::serializable> tx(C.Conn);
-      PgTx view(C, tx);
+      PgTx view(C, tx, false);
       if (U.Work) U.Work(view);
       committing = true;
       tx.commit();

@@ -68,26 +68,13 @@ class Session : public std::enable_shared_from_this<Session> {
   // once the unit is committed (nullopt: rolled back). Skipped when the connection has closed by then.
   template <class T, class W, class F>
   void Run(W&& Work, F&& Then) {
-    auto result = std::make_shared<std::optional<T>>();
-    auto self = shared_from_this();
-    ++InFlight;
-    Core.Db.Submit([result, work = std::forward<W>(Work)](StoreTx& tx) mutable { result->emplace(work(tx)); },
-                   [self, result, then = std::forward<F>(Then)](bool ok) mutable {
-                     asio::post(self->Exec, [self, result, ok, then = std::move(then)]() mutable {
-                       --self->InFlight;
-                       if (!ok) {
-                         result->reset();
-                         self->Fault(ErrorKind::StoreFailed, "a store unit was rolled back");
-                       }
-                       if (!self->Closed) {
-                         ++self->Batching;
-                         then(*self, std::move(*result));
-                         --self->Batching;
-                         self->WriteMore();
-                       }
-                       self->MaybeFinishDrain();
-                     });
-                   });
+    Submit<T>(false, std::forward<W>(Work), std::forward<F>(Then));
+  }
+  // As Run, for Work that only reads (Store::SubmitRead): on a shared database it costs fewer round
+  // trips; Work must not write.
+  template <class T, class W, class F>
+  void RunRead(W&& Work, F&& Then) {
+    Submit<T>(true, std::forward<W>(Work), std::forward<F>(Then));
   }
   // Runs Fn on this strand after Delay (used to slow repeated failed logins).
   void After(std::chrono::milliseconds Delay, std::function<void()> Fn);
@@ -98,6 +85,35 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<void> MatchState;
 
  private:
+  template <class T, class W, class F>
+  void Submit(bool Read, W&& Work, F&& Then) {
+    auto result = std::make_shared<std::optional<T>>();
+    auto self = shared_from_this();
+    ++InFlight;
+    auto unit = [result, work = std::forward<W>(Work)](StoreTx& tx) mutable { result->emplace(work(tx)); };
+    auto finish = [self, result, then = std::forward<F>(Then)](bool ok) mutable {
+      asio::post(self->Exec, [self, result, ok, then = std::move(then)]() mutable {
+        --self->InFlight;
+        if (!ok) {
+          result->reset();
+          self->Fault(ErrorKind::StoreFailed, "a store unit was rolled back");
+        }
+        if (!self->Closed) {
+          ++self->Batching;
+          then(*self, std::move(*result));
+          --self->Batching;
+          self->WriteMore();
+        }
+        self->MaybeFinishDrain();
+      });
+    };
+    if (Read) {
+      Core.Db.SubmitRead(std::move(unit), std::move(finish));
+    } else {
+      Core.Db.Submit(std::move(unit), std::move(finish));
+    }
+  }
+
   void Begin();  // after the connection (and its TLS handshake) is up
   void ReadMore();
   void OnRead(const asio::error_code& Ec, std::size_t N);

@@ -76,6 +76,9 @@ class Db {
   }
   sqlite3* Raw() const { return Handle; }
 
+  // Set while a read unit runs: a statement that would write is refused, as PostgreSQL refuses it.
+  bool ReadOnly = false;
+
  private:
   sqlite3* Handle = nullptr;
   std::unordered_map<const char*, sqlite3_stmt*> Cache;
@@ -84,7 +87,9 @@ class Db {
 // One use of a prepared statement: binds by position, steps, and resets when it goes out of scope.
 class Query {
  public:
-  Query(Db& D, const char* Sql) : Owner(D), Stmt(D.Prepare(Sql)) {}
+  Query(Db& D, const char* Sql) : Owner(D), Stmt(D.Prepare(Sql)) {
+    if (D.ReadOnly && !sqlite3_stmt_readonly(Stmt)) throw std::logic_error("a read unit tried to write");
+  }
   ~Query() {
     sqlite3_reset(Stmt);
     sqlite3_clear_bindings(Stmt);
@@ -622,6 +627,7 @@ struct Unit {
   std::function<void(StoreTx&)> Work;
   std::function<void(bool)> Done;
   std::chrono::steady_clock::time_point Queued;
+  bool Read = false;
   bool Ok = false;
 };
 
@@ -650,15 +656,13 @@ class SqliteStore final : public Store {
   ~SqliteStore() override { Close(); }
 
   void Submit(std::function<void(StoreTx&)> Work, std::function<void(bool)> Done) override {
-    {
-      std::lock_guard lock(M);
-      if (!Closing) {
-        Queue.push_back({std::move(Work), std::move(Done), std::chrono::steady_clock::now()});
-        Cv.notify_one();
-        return;
-      }
-    }
-    if (Done) Done(false);
+    Enqueue(std::move(Work), std::move(Done), false);
+  }
+
+  // Reads take their turn in the writer's batches: in-process they cost no round trip, and a second
+  // connection would only add a lock to every write.
+  void SubmitRead(std::function<void(StoreTx&)> Work, std::function<void(bool)> Done) override {
+    Enqueue(std::move(Work), std::move(Done), true);
   }
 
   void Close() override {
@@ -683,6 +687,18 @@ class SqliteStore final : public Store {
   }
 
  private:
+  void Enqueue(std::function<void(StoreTx&)> Work, std::function<void(bool)> Done, bool Read) {
+    {
+      std::lock_guard lock(M);
+      if (!Closing) {
+        Queue.push_back({std::move(Work), std::move(Done), std::chrono::steady_clock::now(), Read});
+        Cv.notify_one();
+        return;
+      }
+    }
+    if (Done) Done(false);
+  }
+
   void Loop() {
     std::vector<Unit> batch;
     for (;;) {
@@ -743,10 +759,13 @@ class SqliteStore final : public Store {
       SqliteTx tx(D);
       for (Unit& u : Batch) {
         D.TryExec("SAVEPOINT unit");
+        D.ReadOnly = u.Read;
         try {
           if (u.Work) u.Work(tx);
+          D.ReadOnly = false;
           u.Ok = D.TryExec("RELEASE unit");
         } catch (const std::exception& e) {
+          D.ReadOnly = false;
           LogWarn(std::string("store: unit rolled back: ") + e.what());
           D.TryExec("ROLLBACK TO unit");
           D.TryExec("RELEASE unit");

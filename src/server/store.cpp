@@ -1,4 +1,5 @@
-// Choosing the store's back end from its URL, and keeping the URL's password out of what is shown.
+// Choosing the store's back end from its URL, keeping the URL's password out of what is shown, and
+// the composed reads a back end may replace with a query of its own.
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -66,6 +67,18 @@ std::string PercentDecoded(std::string_view S) {
 }
 
 }  // namespace
+
+SignInRecord StoreTx::SignInByName(std::string_view UserName) {
+  SignInRecord r;
+  r.Secret = SecretByName(UserName);
+  if (!r.Secret || r.Secret->Locked) return r;
+  if (auto a = AccountById(r.Secret->Id)) r.Account = std::move(*a);
+  r.UnreadMail = UnreadMailCount(r.Secret->Id);
+  r.Quests = Quests(r.Secret->Id);
+  std::sort(r.Quests.begin(), r.Quests.end(),
+            [](const QuestState& A, const QuestState& B) { return A.QuestId < B.QuestId; });
+  return r;
+}
 
 std::string RedactStoreUrl(std::string_view Url) {
   std::string s(Url);

@@ -9,6 +9,11 @@
 // ("postgresql://...", a pool of connections, each unit a SERIALIZABLE transaction that is run again
 // when the database reports a conflict with another node's transaction). A unit's work may therefore
 // run more than once: it reads its captures and writes only its result and the store.
+//
+// A unit that only reads may be submitted as such (SubmitRead): PostgreSQL then runs each of its
+// statements on its own, without BEGIN and COMMIT, which saves two round trips and the serializable
+// bookkeeping. Its statements may see different moments of the data; a read unit that tries to write
+// is refused (rolled back, reported as failed) on both back ends.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -94,6 +99,15 @@ struct QuestState {
 
 enum class TopOrder { Gold, Elo, Exp, Wins };
 
+// What a password sign-in reads for a user name.
+struct SignInRecord {
+  std::optional<StoredSecret> Secret;  // nullopt: no such user
+  // Only for an account that exists and is not locked:
+  AccountRecord Account;
+  int UnreadMail = 0;
+  std::vector<QuestState> Quests;  // ordered by quest id
+};
+
 // A running game as the store keeps it, so that another server can take it over when the one
 // holding it is gone. One row per game (Key is the result's game id); Owner is the holding server's
 // run (node name and start nonce), Epoch rises with every takeover, Seq with every checkpoint.
@@ -123,6 +137,9 @@ class StoreTx {
   virtual std::optional<AccountRecord> AccountById(AccountId Id) = 0;
   virtual std::optional<AccountRecord> AccountByFbId(std::string_view FbId) = 0;
   virtual std::optional<StoredSecret> SecretByName(std::string_view UserName) = 0;
+  // The secret, account, unread mail count and quests of a user name. PostgreSQL reads them in one
+  // statement; this default composes the single reads.
+  virtual SignInRecord SignInByName(std::string_view UserName);
   virtual bool UserNameTaken(std::string_view UserName) = 0;
   // False when another account already has this display name.
   virtual bool SetRealName(AccountId Id, std::string_view RealName) = 0;
@@ -210,6 +227,10 @@ class Store {
   // the database could not take (unreachable, or its commit's outcome unknown). Done must only hand
   // the result back to the caller's executor.
   virtual void Submit(std::function<void(StoreTx&)> Work, std::function<void(bool Committed)> Done) = 0;
+  // As Submit, for Work that only reads (see the top of this file). By default the same as Submit.
+  virtual void SubmitRead(std::function<void(StoreTx&)> Work, std::function<void(bool Ok)> Done) {
+    Submit(std::move(Work), std::move(Done));
+  }
   // Runs every queued unit, commits and stops the store's thread. Later submits fail at once.
   virtual void Close() = 0;
   virtual StoreStats Stats() const = 0;

@@ -2,7 +2,10 @@
 // two stores on one database (two nodes) keep gold and purchases exact, and a PostgreSQL that goes away
 // and comes back costs failed answers only, never a half-applied change.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
+
+#include <pqxx/pqxx>
 
 #include <atomic>
 #include <chrono>
@@ -10,8 +13,10 @@
 #include <fcntl.h>
 #include <future>
 #include <limits>
+#include <map>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "server/log.h"
 #include "server/store.h"
@@ -43,6 +48,31 @@ srv::NewAccount Account(const std::string& Name, double Gold = 0, const std::str
   a.Gold = Gold;
   a.FbId = FbId;
   return a;
+}
+
+// As Unit, submitted as a read unit.
+bool ReadUnit(srv::Store& S, const std::function<void(StoreTx&)>& Work) {
+  std::promise<bool> done;
+  auto f = done.get_future();
+  S.SubmitRead(Work, [&done](bool ok) { done.set_value(ok); });
+  return f.get();
+}
+
+// Locks an account the way an operator does: SQL on the database, beside the running store.
+void LockAccount(const std::string& Url, AccountId Id) {
+  const std::string sql = "UPDATE accounts SET locked = 1 WHERE id = " + std::to_string(Id);
+  if (Url.rfind("sqlite:", 0) == 0) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Url.substr(7).c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  } else {
+    pqxx::connection c(Url);
+    pqxx::work w(c);
+    w.exec(sql);
+    w.commit();
+  }
 }
 
 AccountId Create(srv::Store& S, const srv::NewAccount& A) {
@@ -254,6 +284,134 @@ TEST_P(StoreTest, ItemsFriendsRankingHistoryQuestsAndMail) {
     EXPECT_EQ(tx.UnreadMailCount(a), 1);
     EXPECT_TRUE(tx.OpenMail(a, mails[0].Id)->Read);
   }));
+}
+
+// The sign-in read (one statement on PostgreSQL) against what the single reads return: an account
+// with unread mail and quests, one with neither, a locked one and an unknown name.
+TEST_P(StoreTest, SignInByNameReadsWhatTheSingleReadsDo) {
+  const AccountId sam = Create(*Db, Account("sam", 250, "fb-sam"));
+  const AccountId lone = Create(*Db, Account("lone"));
+  const AccountId shut = Create(*Db, Account("shut", 10));
+  ASSERT_TRUE(Unit(*Db, [&](StoreTx& tx) {
+    for (int i = 0; i < 3; ++i) tx.AddMail(sam, "m" + std::to_string(i), "b", "2026-12-23");
+    tx.OpenMail(sam, tx.Mails(sam, 1)[0].Id);
+    tx.AddMail(lone, "someone else's", "b", "2026-12-23");
+    tx.OpenMail(lone, tx.Mails(lone, 1)[0].Id);
+    tx.SetQuestProgress(sam, "wins", 4);
+    tx.SetQuestProgress(sam, "do", 1);
+    tx.MarkQuestClaimed(sam, "login");
+    tx.AddMail(shut, "unread", "b", "2026-12-23");
+    tx.SetQuestProgress(shut, "wins", 2);
+  }));
+  LockAccount(Url, shut);
+
+  std::map<std::string, srv::SignInRecord> got, composed;
+  ASSERT_TRUE(ReadUnit(*Db, [&](StoreTx& tx) {
+    for (const char* name : {"sam", "lone", "shut", "nobody", "SAM"}) {
+      got[name] = tx.SignInByName(name);
+      composed[name] = tx.StoreTx::SignInByName(name);  // the single reads, as SQLite answers
+    }
+  }));
+
+  const auto& s = got["sam"];
+  ASSERT_TRUE(s.Secret);
+  EXPECT_EQ(s.Secret->Id, sam);
+  EXPECT_EQ(s.Secret->Salt, std::string("s\0lt", 4));
+  EXPECT_EQ(s.Secret->Hash, std::string("\x00\xff\x10hash", 7));
+  EXPECT_FALSE(s.Secret->Locked);
+  EXPECT_EQ(s.Account.Id, sam);
+  EXPECT_EQ(s.Account.UserName, "sam");
+  EXPECT_EQ(s.Account.Gold, 250);
+  EXPECT_EQ(s.Account.FbId, "fb-sam");
+  EXPECT_EQ(s.UnreadMail, 2);
+  ASSERT_EQ(s.Quests.size(), 3u);
+  EXPECT_EQ(s.Quests[0].QuestId, "do");
+  EXPECT_EQ(s.Quests[0].Progress, 1);
+  EXPECT_EQ(s.Quests[1].QuestId, "login");
+  EXPECT_TRUE(s.Quests[1].Claimed);
+  EXPECT_EQ(s.Quests[2].QuestId, "wins");
+  EXPECT_EQ(s.Quests[2].Progress, 4);
+  EXPECT_FALSE(s.Quests[2].Claimed);
+
+  EXPECT_EQ(got["lone"].Account.Id, lone);
+  EXPECT_EQ(got["lone"].UnreadMail, 0);
+  EXPECT_TRUE(got["lone"].Quests.empty());
+
+  // Locked: the secret says so, and nothing else is read.
+  ASSERT_TRUE(got["shut"].Secret);
+  EXPECT_TRUE(got["shut"].Secret->Locked);
+  EXPECT_EQ(got["shut"].Account.Id, 0);
+  EXPECT_EQ(got["shut"].UnreadMail, 0);
+  EXPECT_TRUE(got["shut"].Quests.empty());
+
+  EXPECT_FALSE(got["nobody"].Secret);
+  EXPECT_FALSE(got["SAM"].Secret);  // user names are exact
+
+  for (const auto& [name, c] : composed) {
+    const auto& g = got[name];
+    SCOPED_TRACE(name);
+    ASSERT_EQ(g.Secret.has_value(), c.Secret.has_value());
+    if (g.Secret) {
+      EXPECT_EQ(g.Secret->Id, c.Secret->Id);
+      EXPECT_EQ(g.Secret->Salt, c.Secret->Salt);
+      EXPECT_EQ(g.Secret->Hash, c.Secret->Hash);
+      EXPECT_EQ(g.Secret->Locked, c.Secret->Locked);
+    }
+    const auto& a = g.Account;
+    const auto& b = c.Account;
+    EXPECT_EQ(std::tie(a.Id, a.UserName, a.RealName, a.Gold, a.Exp, a.Elo, a.AvatarId, a.RenameCount, a.CueId,
+                       a.TableId, a.FbAccount, a.FbId, a.CountryCode, a.Win, a.Lost, a.Total, a.LastFreeGold,
+                       a.Locked),
+              std::tie(b.Id, b.UserName, b.RealName, b.Gold, b.Exp, b.Elo, b.AvatarId, b.RenameCount, b.CueId,
+                       b.TableId, b.FbAccount, b.FbId, b.CountryCode, b.Win, b.Lost, b.Total, b.LastFreeGold,
+                       b.Locked));
+    EXPECT_EQ(g.UnreadMail, c.UnreadMail);
+    ASSERT_EQ(g.Quests.size(), c.Quests.size());
+    for (std::size_t i = 0; i < g.Quests.size(); ++i)
+      EXPECT_EQ(std::tie(g.Quests[i].QuestId, g.Quests[i].Progress, g.Quests[i].Claimed),
+                std::tie(c.Quests[i].QuestId, c.Quests[i].Progress, c.Quests[i].Claimed));
+  }
+}
+
+// A read unit sees what committed before it; one that tries to write is refused whole on both back
+// ends (PostgreSQL would otherwise apply its writes one by one) and takes no other unit along.
+TEST_P(StoreTest, ReadUnitsReadAndRefuseToWrite) {
+  const AccountId a = Create(*Db, Account("reader", 100));
+  std::atomic<int> pending{3};
+  std::atomic<bool> before{false}, bad{true}, after{false};
+  Db->Submit([&](StoreTx& tx) { tx.AddMail(a, "first", "b", "2026-12-23"); },
+             [&](bool ok) { before = ok, --pending; });
+  Db->SubmitRead(
+      [&](StoreTx& tx) {
+        tx.AddMail(a, "from a read unit", "b", "2026-12-23");
+        tx.ChangeGold(a, -50, "read unit", "");
+      },
+      [&](bool ok) { bad = ok, --pending; });
+  Db->Submit([&](StoreTx& tx) { tx.AddMail(a, "second", "b", "2026-12-23"); },
+             [&](bool ok) { after = ok, --pending; });
+  while (pending > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(before);
+  EXPECT_FALSE(bad);
+  EXPECT_TRUE(after);
+
+  int unread = -1;
+  double gold = -1;
+  EXPECT_TRUE(ReadUnit(*Db, [&](StoreTx& tx) {
+    unread = tx.UnreadMailCount(a);
+    gold = tx.AccountById(a)->Gold;
+  }));
+  EXPECT_EQ(unread, 2);
+  EXPECT_EQ(gold, 100);
+  // A write refused after a read that changed nothing, and a refusable update (a savepoint elsewhere).
+  EXPECT_FALSE(ReadUnit(*Db, [&](StoreTx& tx) {
+    tx.AccountById(a);
+    tx.SetRealName(a, "writer");
+  }));
+  EXPECT_TRUE(ReadUnit(*Db, [&](StoreTx& tx) { EXPECT_EQ(tx.AccountById(a)->RealName, "reader"); }));
+  EXPECT_FALSE(ReadUnit(*Db, [](StoreTx&) { throw std::runtime_error("work failed"); }));
+
+  Db->Close();
+  EXPECT_FALSE(ReadUnit(*Db, [](StoreTx&) {}));  // after Close, as Submit
 }
 
 TEST_P(StoreTest, ReopeningFindsTheSchemaCurrentAndTheDataKept) {
@@ -495,6 +653,41 @@ TEST_F(PostgresRestartTest, RequestsFailWhileItIsDownAndSucceedAfter) {
     EXPECT_EQ(tx.OwnedItems(all[0].Id, ItemKind::Cue).size(), 3u);  // the starting cue, 2 and 3
   }));
   store->Close();
+}
+
+// Read units meet a restart as write units do: they fail quickly while the database is away, and the
+// first one after it is back succeeds on a fresh connection (the pooled one died while idle).
+TEST(PostgresRestart, ReadUnitsFailWhileDownAndReconnectAfter) {
+  srv::SetLogLevel(srv::LogLevel::Off);
+  testsupport::TempPostgres pg;
+  if (pg.Missing()) GTEST_SKIP() << pg.Why();
+  ASSERT_TRUE(pg.Ok()) << pg.Why();
+  auto db = srv::OpenStore({pg.Url(), false, 8, 1});
+  Create(*db, Account("steady", 5));
+  auto gold = [&] {
+    double g = -1;
+    return ReadUnit(*db, [&](StoreTx& tx) { g = tx.SignInByName("steady").Account.Gold; }) ? g : -1;
+  };
+  EXPECT_EQ(gold(), 5);
+  // Restarted while the store was idle: the first read finds its connection dead and runs again on a
+  // fresh one.
+  ASSERT_TRUE(pg.Down());
+  ASSERT_TRUE(pg.Up());
+  EXPECT_EQ(gold(), 5);
+
+  ASSERT_TRUE(pg.Down());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(gold(), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_TRUE(pg.Up());
+  // The spacing of connection attempts after the failure may refuse a try or two.
+  double after = -1;
+  for (int i = 0; i < 50 && after < 0; ++i) {
+    after = gold();
+    if (after < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(after, 5);
+  db->Close();
 }
 
 // A unit in the middle of its transaction when the database stops is rolled back whole.

@@ -54,8 +54,8 @@ long Taken(World& W) {
   return c.Received + c.Overflowed;
 }
 
-// Waits until the node has taken more messages off its queue than Before (the node also hears its
-// own broadcasts, so this paces the inputs rather than pairing them).
+// Waits until the node has taken more messages off its queue than Before (its answers to the peer,
+// a snapshot for a Sync, are not heard back, so each input is taken once).
 void Settle(World& W, long Before) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (Taken(W) <= Before) {
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   std::string payload = rest;
   if (pick & 2) {
     server::bus::Message m;
-    m.What = static_cast<server::bus::Kind>(1 + (pick >> 2) % 15);
+    m.What = static_cast<server::bus::Kind>(1 + (pick >> 2) % 16);
     m.Node = "peer";
     if (rest.size() >= 16) {
       std::memcpy(&m.Account, rest.data(), 8);

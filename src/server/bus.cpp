@@ -62,6 +62,8 @@ class NatsBus final : public Bus {
     if (s == NATS_OK) s = natsOptions_SetSendAsap(opts, true);
     if (s == NATS_OK) s = natsOptions_SetWriteDeadline(opts, 100);
     if (s == NATS_OK) s = natsOptions_SetMaxPingsOut(opts, 2);
+    // A node has no use for its own broadcasts: the server does not send them back.
+    if (s == NATS_OK) s = natsOptions_SetNoEcho(opts, true);
     // One delivery thread for both subscriptions, so what a node sends to all and what it sends to
     // this node alone arrive in the order it sent them (a seat's join after the sign-in it needs).
     if (s == NATS_OK) s = nats_SetMessageDeliveryPoolSize(1);
@@ -221,7 +223,7 @@ class LocalBus final : public Bus {
 
   bool Publish(std::string_view Subject, std::string_view Payload) override {
     if (!Hub || !Up) return false;
-    Hub->Deliver(Subject, Payload);
+    Hub->Deliver(this, Subject, Payload);
     return true;
   }
   bool Subscribe(const std::string& Subject, MessageFn Fn) override {
@@ -271,14 +273,14 @@ void LocalBusHub::SetUp(bool U) {
   for (LocalBus* b : members) b->SetUp(U);
 }
 
-void LocalBusHub::Deliver(std::string_view Subject, std::string_view Payload) {
+void LocalBusHub::Deliver(const void* Sender, std::string_view Subject, std::string_view Payload) {
   std::lock_guard deliveries(D);
   std::vector<Bus::MessageFn*> targets;
   {
     std::lock_guard lock(M);
     if (!Up) return;
     for (Sub& s : Subs)
-      if (s.Subject == Subject) targets.push_back(&s.Fn);
+      if (s.Owner != Sender && s.Subject == Subject) targets.push_back(&s.Fn);
   }
   // Subscriptions are only removed under D, so the pointers stay valid while it is held.
   for (auto* fn : targets) (*fn)(Subject, Payload);

@@ -2,7 +2,7 @@
 // this interface, NATS carries it in production and an in-process hub carries it in tests.
 //
 // Delivery is at most once and ordered per (publisher, subject): what one node publishes on one
-// subject arrives in the order published. Callbacks run on the transport's own threads; they must
+// subject arrives in the order published. A node does not hear its own messages. Callbacks run on the transport's own threads; they must
 // only hand the message over (the cluster posts it into the event loop) and never block.
 #pragma once
 #include <functional>
@@ -56,7 +56,7 @@ class LocalBusHub : public std::enable_shared_from_this<LocalBusHub> {
     std::string Subject;
     Bus::MessageFn Fn;
   };
-  void Deliver(std::string_view Subject, std::string_view Payload);
+  void Deliver(const void* Sender, std::string_view Subject, std::string_view Payload);
   void Remove(void* Owner);
 
   std::mutex M;

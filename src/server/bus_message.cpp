@@ -9,7 +9,7 @@ namespace rackmoor::server::bus {
 
 namespace {
 
-constexpr std::uint8_t kLastKind = static_cast<std::uint8_t>(Kind::Dropped);
+constexpr std::uint8_t kLastKind = static_cast<std::uint8_t>(Kind::Presence);
 
 template <class T>
 void Put(std::string& Out, T Value) {
@@ -91,6 +91,39 @@ std::optional<std::vector<PresenceEntry>> DecodePresence(std::string_view Body) 
     Take(Body, e.Stamp);
     if (e.Account <= 0 || !std::isfinite(e.Stamp)) return std::nullopt;
     out.push_back(e);
+  }
+  return out;
+}
+
+// A change: on u8 (1 sign-in, 0 sign-out), then the presence entry's 20 bytes.
+constexpr std::size_t kChangeSize = 21;
+
+std::string EncodePresenceChanges(std::span<const PresenceChange> Changes) {
+  std::string out;
+  out.reserve(Changes.size() * kChangeSize);
+  for (const auto& c : Changes) {
+    Put<std::uint8_t>(out, c.On ? 1 : 0);
+    Put(out, c.Account);
+    Put(out, c.ClientId);
+    Put(out, c.Stamp);
+  }
+  return out;
+}
+
+std::optional<std::vector<PresenceChange>> DecodePresenceChanges(std::string_view Body) {
+  if (Body.empty() || Body.size() % kChangeSize != 0) return std::nullopt;
+  std::vector<PresenceChange> out;
+  out.reserve(Body.size() / kChangeSize);
+  while (!Body.empty()) {
+    PresenceChange c;
+    std::uint8_t on = 0;
+    Take(Body, on);
+    Take(Body, c.Account);
+    Take(Body, c.ClientId);
+    Take(Body, c.Stamp);
+    if (on > 1 || c.Account <= 0 || !std::isfinite(c.Stamp)) return std::nullopt;
+    c.On = on == 1;
+    out.push_back(c);
   }
   return out;
 }

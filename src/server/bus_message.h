@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ enum class Kind : std::uint8_t {
   Seated = 13,    // client A (Account) holds a seat at the sender's table B (after a rejoin)
   Unseated = 14,  // client A left the sender's table
   Dropped = 15,   // client A (Account) of the sender lost its connection
+  Presence = 16,  // Body is a list of the sender's sign-ins and sign-outs, to apply in order
 };
 
 struct Message {
@@ -42,6 +44,14 @@ struct Message {
 
 // One presence entry as a snapshot carries it.
 struct PresenceEntry {
+  std::int64_t Account = 0;
+  std::int32_t ClientId = 0;
+  double Stamp = 0;
+};
+
+// One sign-in (On) or sign-out of the sender as a Presence message carries it.
+struct PresenceChange {
+  bool On = false;
   std::int64_t Account = 0;
   std::int32_t ClientId = 0;
   double Stamp = 0;
@@ -64,6 +74,9 @@ std::optional<Message> Decode(std::string_view Bytes);
 
 std::string EncodePresence(const std::vector<PresenceEntry>& Entries);
 std::optional<std::vector<PresenceEntry>> DecodePresence(std::string_view Body);
+// Never empty on the bus: an empty list is refused like any malformed one.
+std::string EncodePresenceChanges(std::span<const PresenceChange> Changes);
+std::optional<std::vector<PresenceChange>> DecodePresenceChanges(std::string_view Body);
 std::string EncodeTables(const std::vector<OpenTable>& Tables);
 std::optional<std::vector<OpenTable>> DecodeTables(std::string_view Body);
 

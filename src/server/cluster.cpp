@@ -1,6 +1,7 @@
 #include "server/cluster.h"
 
 #include <algorithm>
+#include <span>
 
 #include "server/log.h"
 #include "server/services.h"
@@ -34,7 +35,8 @@ Cluster::Cluster(asio::io_context& IoContext, Services& CoreServices, std::uniqu
       Link(std::move(B)),
       Opt(std::move(Options)),
       Exec(asio::make_strand(IoContext)),
-      Timer(Exec) {}
+      Timer(Exec),
+      FlushTimer(Exec) {}
 
 Cluster::~Cluster() {
   Stop();
@@ -86,21 +88,17 @@ void Cluster::Stop() {
   asio::post(Exec, [this] {
     Stopped = true;
     Timer.cancel();
+    FlushTimer.cancel();
   });
   // The others learn at once that this node's players are gone instead of waiting for the expiry.
-  std::vector<std::pair<AccountId, int>> local;
+  std::lock_guard pub(PubM);
   {
+    const double now = WallNow();
     std::lock_guard lock(M);
-    for (const auto& [a, l] : Local) local.emplace_back(a, l.first);
+    for (const auto& [a, l] : Local) PendingPresence.push_back({false, a, l.first, now});
     Local.clear();
   }
-  for (const auto& [a, cid] : local) {
-    bus::Message off;
-    off.What = bus::Kind::Off;
-    off.Account = a;
-    off.A = cid;
-    Broadcast(off);
-  }
+  FlushPresenceLocked();
 }
 
 void Cluster::ArmBeat() {
@@ -113,9 +111,53 @@ void Cluster::ArmBeat() {
 }
 
 bool Cluster::Publish(const std::string& Subject, const bus::Message& Msg) {
+  std::lock_guard pub(PubM);
+  FlushPresenceLocked();
+  return SendLocked(Subject, Msg);
+}
+
+bool Cluster::SendLocked(const std::string& Subject, const bus::Message& Msg) {
   const bool ok = Link->Publish(Subject, bus::Encode(Msg));
   ++(ok ? Published : PublishFailed);
   return ok;
+}
+
+void Cluster::QueuePresenceLocked(const bus::PresenceChange& Change) {
+  PendingPresence.push_back(Change);
+  if (Opt.PresenceFlushSeconds <= 0 || PendingPresence.size() >= static_cast<std::size_t>(std::max(1, Opt.PresenceBatchMax))) {
+    FlushPresenceLocked();
+    return;
+  }
+  if (FlushArmed) return;
+  // One hop to the strand per list, not per sign-in.
+  FlushArmed = true;
+  asio::post(Exec, [this, alive = Alive] {
+    if (!*alive || Stopped) return;
+    FlushTimer.expires_after(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Opt.PresenceFlushSeconds)));
+    FlushTimer.async_wait([this](const asio::error_code& ec) {
+      if (!ec && !Stopped) FlushPresence();
+    });
+  });
+}
+
+void Cluster::FlushPresence() {
+  std::lock_guard pub(PubM);
+  FlushPresenceLocked();
+}
+
+void Cluster::FlushPresenceLocked() {
+  FlushArmed = false;
+  if (PendingPresence.empty()) return;
+  const std::size_t most = static_cast<std::size_t>(std::max(1, Opt.PresenceBatchMax));
+  const std::span<const bus::PresenceChange> all(PendingPresence);
+  bus::Message m;
+  m.What = bus::Kind::Presence;
+  m.Node = Opt.Node;
+  for (std::size_t at = 0; at < all.size(); at += most) {
+    m.Body = bus::EncodePresenceChanges(all.subspan(at, std::min(most, all.size() - at)));
+    SendLocked(bus::kAllSubject, m);
+  }
+  PendingPresence.clear();
 }
 
 bool Cluster::SendTo(const std::string& Node, bus::Message Msg) {
@@ -156,6 +198,10 @@ void Cluster::Beat() {
 }
 
 void Cluster::PublishSnapshot() {
+  // Under the publish lock the snapshot and the list of changes agree: the list goes first, and
+  // nothing changes between reading the players and sending them.
+  std::lock_guard pub(PubM);
+  FlushPresenceLocked();
   std::vector<bus::PresenceEntry> all;
   {
     std::lock_guard lock(M);
@@ -170,9 +216,10 @@ void Cluster::PublishSnapshot() {
     m.What = bus::Kind::Snapshot;
     m.A = gen;
     m.B = at + n >= all.size() ? 1 : 0;
+    m.Node = Opt.Node;
     m.Body = bus::EncodePresence(std::vector<bus::PresenceEntry>(all.begin() + static_cast<std::ptrdiff_t>(at),
                                                                  all.begin() + static_cast<std::ptrdiff_t>(at + n)));
-    Broadcast(m);
+    SendLocked(bus::kAllSubject, m);
     at += n;
   } while (at < all.size());
 }
@@ -192,33 +239,25 @@ void Cluster::OnLink(bool Up) {
 
 void Cluster::LocalSignedIn(AccountId Account, int ClientId) {
   const double stamp = WallNow();
+  std::lock_guard pub(PubM);
   {
     std::lock_guard lock(M);
     Local[Account] = {ClientId, stamp};
     Where.erase(Account);
   }
-  if (!*Alive) return;
-  bus::Message on;
-  on.What = bus::Kind::On;
-  on.Account = Account;
-  on.A = ClientId;
-  on.Stamp = stamp;
-  Broadcast(on);
+  if (*Alive) QueuePresenceLocked({true, Account, ClientId, stamp});
 }
 
 void Cluster::LocalSignedOut(AccountId Account, int ClientId) {
+  const double stamp = WallNow();
+  std::lock_guard pub(PubM);
   {
     std::lock_guard lock(M);
     auto it = Local.find(Account);
     if (it == Local.end() || it->second.first != ClientId) return;
     Local.erase(it);
   }
-  if (!*Alive) return;
-  bus::Message off;
-  off.What = bus::Kind::Off;
-  off.Account = Account;
-  off.A = ClientId;
-  Broadcast(off);
+  if (*Alive) QueuePresenceLocked({false, Account, ClientId, stamp});
 }
 
 std::optional<std::string> Cluster::NodeOf(AccountId Account) const {
@@ -317,7 +356,12 @@ void Cluster::OnMessage(std::string_view Payload) {
     if (Malformed++ == 0) LogWarn("bus: a malformed message was dropped (" + std::to_string(Payload.size()) + " bytes)");
     return;
   }
-  if (m->Node == Opt.Node) return;  // our own broadcast
+  // The bus does not echo a node's own messages: this is another node under the same name.
+  if (m->Node == Opt.Node) {
+    if (!SameNameLogged) LogError("another node on the bus calls itself " + Opt.Node + ": its messages are dropped");
+    SameNameLogged = true;
+    return;
+  }
   Handle(*m);
 }
 
@@ -362,6 +406,26 @@ void Cluster::ApplySnapshot(const std::string& Node, std::vector<bus::PresenceEn
     for (const auto& [a, cid] : fresh) Tables->OnRemoteSignIn(Node, a, cid);
 }
 
+void Cluster::ApplyOn(const std::string& Node, AccountId Account, int ClientId, double Stamp) {
+  std::shared_ptr<Session> older;
+  {
+    std::lock_guard lock(M);
+    Where[Account] = {Node, ClientId, Stamp};
+    auto l = Local.find(Account);
+    // One connection per account over the whole cluster: the later sign-in keeps it.
+    if (l != Local.end() && (l->second.second < Stamp || (l->second.second == Stamp && Opt.Node < Node)))
+      older = Core.Online.Find(Account);
+  }
+  if (older) older->Close("the account signed in on node " + Node);
+  if (Tables) Tables->OnRemoteSignIn(Node, Account, ClientId);
+}
+
+void Cluster::ApplyOff(const std::string& Node, AccountId Account, int ClientId) {
+  std::lock_guard lock(M);
+  auto it = Where.find(Account);
+  if (it != Where.end() && it->second.Node == Node && it->second.ClientId == ClientId) Where.erase(it);
+}
+
 void Cluster::Handle(const bus::Message& Msg) {
   const auto now = Clock::now();
   SeenNode(Msg.Node, now);
@@ -375,25 +439,20 @@ void Cluster::Handle(const bus::Message& Msg) {
       }
       return;
     }
-    case bus::Kind::On: {
+    case bus::Kind::On:
       if (Msg.Account <= 0) break;
-      std::shared_ptr<Session> older;
-      {
-        std::lock_guard lock(M);
-        Where[Msg.Account] = {Msg.Node, Msg.A, Msg.Stamp};
-        auto l = Local.find(Msg.Account);
-        // One connection per account over the whole cluster: the later sign-in keeps it.
-        if (l != Local.end() && (l->second.second < Msg.Stamp || (l->second.second == Msg.Stamp && Opt.Node < Msg.Node)))
-          older = Core.Online.Find(Msg.Account);
-      }
-      if (older) older->Close("the account signed in on node " + Msg.Node);
-      if (Tables) Tables->OnRemoteSignIn(Msg.Node, Msg.Account, Msg.A);
+      ApplyOn(Msg.Node, Msg.Account, Msg.A, Msg.Stamp);
       return;
-    }
-    case bus::Kind::Off: {
-      std::lock_guard lock(M);
-      auto it = Where.find(Msg.Account);
-      if (it != Where.end() && it->second.Node == Msg.Node && it->second.ClientId == Msg.A) Where.erase(it);
+    case bus::Kind::Off:
+      ApplyOff(Msg.Node, Msg.Account, Msg.A);
+      return;
+    case bus::Kind::Presence: {
+      const auto changes = bus::DecodePresenceChanges(Msg.Body);
+      if (!changes) break;
+      for (const auto& c : *changes) {
+        if (c.On) ApplyOn(Msg.Node, c.Account, c.ClientId, c.Stamp);
+        else ApplyOff(Msg.Node, c.Account, c.ClientId);
+      }
       return;
     }
     case bus::Kind::Snapshot: {

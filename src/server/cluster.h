@@ -5,6 +5,11 @@
 // Threads: the bus calls in on its own threads; every message is posted into the event loop (on one
 // strand, so the order of the bus is kept) through a bounded count, and a message past the bound is
 // dropped and counted. Presence is read from any strand under a mutex.
+//
+// Local sign-ins and sign-outs are not sent one by one: they wait in a list that goes out as one
+// Presence message after PresenceFlushSeconds (or at once when it is full). Everything this node
+// publishes goes through one lock that sends that list first, so a peer never gets a message about
+// a player (a seat's Join, a relayed frame) before the sign-in it depends on.
 #pragma once
 #include <asio.hpp>
 
@@ -33,6 +38,10 @@ struct ClusterOptions {
   double ExpireSeconds = 3.5;  // a node not heard from this long is gone, with its players
   int SnapshotEveryBeats = 15;  // a full presence also goes out now and then, in case one was lost
   int MaxQueued = 100000;       // bus messages waiting for the event loop
+  // Sign-ins and sign-outs wait at most this long to go out together (0: each at once), and a
+  // list this long goes out at once (it also bounds the message: 21 bytes an entry).
+  double PresenceFlushSeconds = 0.015;
+  int PresenceBatchMax = 2000;
 };
 
 // The tables' side of the cluster (the match service implements it). Called on the cluster's strand.
@@ -123,22 +132,37 @@ class Cluster {
   void ArmBeat();
   void PublishSnapshot();
   void ApplySnapshot(const std::string& Node, std::vector<bus::PresenceEntry> Entries);
+  void ApplyOn(const std::string& Node, AccountId Account, int ClientId, double Stamp);
+  void ApplyOff(const std::string& Node, AccountId Account, int ClientId);
   void ForgetNode(const std::string& Node);
   void SeenNode(const std::string& Node, std::chrono::steady_clock::time_point Now);
   static double WallNow();
   bool Publish(const std::string& Subject, const bus::Message& M);
+  // The rest hold PubM.
+  bool SendLocked(const std::string& Subject, const bus::Message& M);
+  void QueuePresenceLocked(const bus::PresenceChange& Change);
+  void FlushPresenceLocked();
+  void FlushPresence();
 
   Services& Core;
   std::unique_ptr<Bus> Link;
   ClusterOptions Opt;
   asio::strand<asio::io_context::executor_type> Exec;
   asio::steady_timer Timer;
+  asio::steady_timer FlushTimer;  // on the strand
   std::shared_ptr<std::atomic<bool>> Alive = std::make_shared<std::atomic<bool>>(true);
   std::shared_ptr<std::atomic<int>> Queued = std::make_shared<std::atomic<int>>(0);
   IClusterTables* Tables = nullptr;  // on the strand
   int Beats = 0;
   int SnapshotGen = 0;
   bool Stopped = false;
+  bool SameNameLogged = false;
+
+  // Held across every publish (taken before M, never while holding it): the order of the bus is
+  // the order of this lock.
+  std::mutex PubM;
+  std::vector<bus::PresenceChange> PendingPresence;
+  bool FlushArmed = false;
 
   mutable std::mutex M;  // presence, peers, local stamps, adverts, counters below
   std::unordered_map<AccountId, Remote> Where;

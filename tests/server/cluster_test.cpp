@@ -5,6 +5,7 @@
 #include <cstring>
 #include <future>
 #include <limits>
+#include <map>
 
 #include "server/bus_message.h"
 #include "server/cluster.h"
@@ -158,6 +159,94 @@ TEST(BusMessageTest, DecodeRefusesMalformedMessages) {
   EXPECT_FALSE(bus::DecodePresence(std::string(19, '\0')));
   EXPECT_FALSE(bus::DecodePresence(std::string(20, '\0'))) << "account 0";
   EXPECT_FALSE(bus::DecodeTables(std::string(13, '\0')));
+
+  // Lists of sign-ins and sign-outs: kept in order, and refused whole for one bad entry.
+  const std::vector<bus::PresenceChange> changes = {{true, 5, 11, 2.5}, {false, 5, 11, 3.0}, {true, 6, 12, 3.5}};
+  const std::string list = bus::EncodePresenceChanges(changes);
+  const auto decoded = bus::DecodePresenceChanges(list);
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(decoded->size(), 3u);
+  EXPECT_FALSE((*decoded)[1].On);
+  EXPECT_EQ((*decoded)[2].Account, 6);
+  EXPECT_EQ((*decoded)[2].ClientId, 12);
+  std::string badFlag = list, zeroAccount = list, nan = list;
+  badFlag[21] = 2;
+  std::memset(zeroAccount.data() + 42 + 1, 0, 8);
+  const double notANumber = std::numeric_limits<double>::quiet_NaN();
+  std::memcpy(nan.data() + 21 + 13, &notANumber, 8);
+  const struct {
+    const char* What;
+    std::string Bytes;
+  } lists[] = {
+      {"empty list", ""},
+      {"cut entry", list.substr(0, list.size() - 1)},
+      {"flag neither on nor off", badFlag},
+      {"account 0", zeroAccount},
+      {"non-finite stamp", nan},
+  };
+  for (const auto& c : lists) EXPECT_FALSE(bus::DecodePresenceChanges(c.Bytes)) << c.What;
+}
+
+// Sign-ins and sign-outs travel in lists: many of them, faster than one list's wait and past one
+// list's size, reach the other node in order. No snapshot runs meanwhile, so the final presence
+// comes from the lists alone.
+class PresenceListTest : public ClusterFixture {
+ protected:
+  void Adjust(srv::ServerOptions& O) override {
+    O.Cluster.SnapshotEveryBeats = 1000000;
+    O.Cluster.PresenceBatchMax = 64;
+    // Players leave a stopped node by its sign-outs, not by its expiry.
+    O.Cluster.ExpireSeconds = 60;
+  }
+};
+
+TEST_F(PresenceListTest, ManySignInsAndOutsEndInTheRightPresence) {
+  auto& from = *Node(0).Nodes();
+  auto& to = *Node(1).Nodes();
+  const int base = srv::Cluster::ClientIdBase(from.Node());
+  // Accounts far from the ones the store hands out; each one's expected end in the table.
+  std::map<std::int64_t, int> expected;  // account -> client id (0: offline)
+  for (int i = 1; i <= 1000; ++i) {
+    const std::int64_t a = 9'000'000 + i;
+    switch (i % 4) {
+      case 0:  // signed in and stays
+        from.LocalSignedIn(a, base + i);
+        expected[a] = base + i;
+        break;
+      case 1:  // signed in and out again
+        from.LocalSignedIn(a, base + i);
+        from.LocalSignedOut(a, base + i);
+        expected[a] = 0;
+        break;
+      case 2:  // out, then in again with a new connection: on with the new one
+        from.LocalSignedIn(a, base + i);
+        from.LocalSignedOut(a, base + i);
+        from.LocalSignedIn(a, base + 5000 + i);
+        expected[a] = base + 5000 + i;
+        break;
+      case 3:  // replaced by a new connection; the old one's late sign-out changes nothing
+        from.LocalSignedIn(a, base + i);
+        from.LocalSignedIn(a, base + 5000 + i);
+        from.LocalSignedOut(a, base + i);
+        expected[a] = base + 5000 + i;
+        break;
+    }
+  }
+  const auto matches = [&] {
+    for (const auto& [a, cid] : expected) {
+      const auto where = to.Locate(a);
+      if (cid == 0 ? where.has_value() : (!where || where->first != from.Node() || where->second != cid)) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(WaitUntil(matches));
+  EXPECT_EQ(to.Counters().RemotePlayers, 750);
+  EXPECT_EQ(to.Counters().Malformed, 0);
+
+  // A node that stops signs its players out at once, without waiting for its list's timer.
+  Nodes[0]->Stop();
+  Nodes[0]->Wait();
+  EXPECT_TRUE(WaitUntil([&] { return to.Counters().RemotePlayers == 0; }, Millis(3000)));
 }
 
 // Garbage published on the bus is counted and dropped; the node goes on serving.

@@ -8,6 +8,7 @@
 #include "server/economy.h"
 #include "server/families.h"
 #include "server/log.h"
+#include "server/match_service.h"
 #include "server/passwords.h"
 #include "server/services.h"
 #include "server/session.h"
@@ -32,6 +33,7 @@ struct SignInData {
   AccountRecord Account;
   int UnreadMail = 0;
   int Claimable = 0;
+  std::optional<bool> OpenMatch;  // known when the sign-in's read asked
 };
 
 SignInData LoadSignIn(StoreTx& Tx, const GameConfig& Config, AccountId Id) {
@@ -43,7 +45,7 @@ SignInData LoadSignIn(StoreTx& Tx, const GameConfig& Config, AccountId Id) {
 }
 
 void FinishSignIn(Session& S, Services& Core, const SignInData& D) {
-  S.SignIn(D.Account.Id, D.Account.UserName);
+  S.SignIn(D.Account.Id, D.Account.UserName, D.OpenMatch);
   S.Send(LoginResult(D.Account, Core.Config, S.ClientId(), Core.Online.Count()));
   S.Send(CountMessage(MT_NOTIFY_MESSAGE, D.UnreadMail));
   S.Send(CountMessage(MT_NOTIFY_QUEST, D.Claimable));
@@ -143,15 +145,20 @@ void Login(Request& R) {
     std::optional<StoredSecret> Secret;
     SignInData Data;
   };
-  // Only reads: on a shared database the whole sign-in is one statement without a transaction.
+  // Only reads: on a shared database the whole sign-in is one statement without a transaction, the
+  // match service's question (a game to resume?) included.
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::int64_t fresh = core->Matches ? core->Matches->FreshAfter(now) : now;
   s.RunRead<Found>(
-      [name, core](StoreTx& tx) {
-        SignInRecord r = tx.SignInByName(name);
+      [name, core, fresh](StoreTx& tx) {
+        SignInRecord r = tx.SignInByName(name, fresh);
         Found f;
         f.Secret = std::move(r.Secret);
         f.Data.Account = std::move(r.Account);
         f.Data.UnreadMail = r.UnreadMail;
         f.Data.Claimable = CountClaimableQuests(r.Quests, core->Config);
+        f.Data.OpenMatch = r.OpenMatch;
         return f;
       },
       [password = std::move(password), core](Session& S, std::optional<Found> f) {

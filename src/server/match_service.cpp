@@ -367,10 +367,11 @@ void MatchService::AtTable(int cid, CPacket& Packet, const std::function<void(co
   }
 }
 
-void MatchService::SignedIn(Session& S) {
+void MatchService::SignedIn(Session& S, std::optional<bool> OpenMatch) {
   {
     std::lock_guard lock(M);
     if (Stopped || RejoinLocal(S)) return;
+    if (OpenMatch && !*OpenMatch) return;  // nearly every sign-in: no game to look for
     auto [claim, fresh] = Claiming.try_emplace(S.AccountOf(), Claim{-1, S.ClientId()});
     if (!fresh) {
       if (claim->second.Client == S.ClientId()) return;  // this connection's claim runs already
@@ -379,6 +380,7 @@ void MatchService::SignedIn(Session& S) {
       claim->second.Client = S.ClientId();
     }
   }
+  if (OpenMatch) return TryTakeover(S.shared_from_this(), 0);
   // Nearly every sign-in has no game to resume: a read finds that out without a transaction, and only
   // a player with a game pays for the claim (which looks again, in its transaction). A failed read
   // still tries the claim.

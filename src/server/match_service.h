@@ -66,8 +66,11 @@ class MatchService final : public TableDirectory, public IClusterTables {
   void AutoJoin(Session& S);
   void JoinTable(Session& S, int TableId);
   void Message(Session& S, wire::CPacket& Packet);
-  // Session events: a seat kept for a dropped player is handed back on sign-in.
-  void SignedIn(Session& S);
+  // Session events: a seat kept for a dropped player is handed back on sign-in. OpenMatch: what the
+  // sign-in's read found (HasOpenMatch), or unknown.
+  void SignedIn(Session& S, std::optional<bool> OpenMatch = std::nullopt);
+  // Checkpoints older than this (unix ms) belong to games that are void: nobody resumes them.
+  std::int64_t FreshAfter(std::int64_t NowMs) const;
   void Closed(Session& S);
 
   MatchTotals Totals();
@@ -132,8 +135,6 @@ class MatchService final : public TableDirectory, public IClusterTables {
   // A player signed in who sits at no table here: a game of theirs held by a server that is gone is
   // taken over (Attempt counts the tries while its holder might still be alive).
   void TryTakeover(const std::shared_ptr<Session>& S, int Attempt);
-  // Checkpoints older than this (unix ms) belong to games that are void.
-  std::int64_t FreshAfter(std::int64_t NowMs) const;
   void Adopt(Session& S, const MatchRecord& Game, const std::string& From);
   // The claim is over: a match asked for meanwhile is seated now unless the old game came back.
   void ClaimDone(Session& S, bool Resumed);

@@ -198,23 +198,26 @@ class PgTx final : public StoreTx {
     return StoredSecret{Int(r[0][0]), Bytes(r[0][1]), Bytes(r[0][2]), Int(r[0][3]) != 0};
   }
 
-  SignInRecord SignInByName(std::string_view UserName) override {
+  SignInRecord SignInByName(std::string_view UserName, std::int64_t MatchFreshAfter) override {
     // One row per quest (at least one: the quest columns are null for an account without quests).
     static constexpr Stmt k{
         "sign_in",
         "SELECT a.id, a.user_name, a.real_name, a.gold, a.exp, a.elo, a.avatar_id, a.rename_count, a.cue_id, "
         "a.table_id, CASE WHEN a.fb_id IS NULL THEN 0 ELSE 1 END, COALESCE(a.fb_id, ''), a.country, a.wins, "
         "a.losses, a.total, a.last_free_gold, a.locked, a.salt, a.pass_hash, u.unread, q.quest_id, q.progress, "
-        "q.claimed FROM accounts a "
-        "CROSS JOIN LATERAL (SELECT COUNT(*) AS unread FROM mail m WHERE m.account_id = a.id AND m.is_read = 0) u "
+        "q.claimed, u.playing FROM accounts a "
+        "CROSS JOIN LATERAL (SELECT (SELECT COUNT(*) FROM mail m WHERE m.account_id = a.id AND m.is_read = 0) "
+        "AS unread, EXISTS (SELECT 1 FROM matches g WHERE g.open = 1 AND (g.player0 = a.id OR g.player1 = a.id) AND "
+        "g.updated >= $2) AS playing) u "
         "LEFT JOIN quests q ON q.account_id = a.id WHERE a.user_name = $1 ORDER BY q.quest_id COLLATE \"C\""};
-    const auto r = Exec(k, std::string(UserName));
+    const auto r = Exec(k, std::string(UserName), MatchFreshAfter);
     SignInRecord out;
     if (r.empty()) return out;
     out.Secret = StoredSecret{Int(r[0][0]), Bytes(r[0][18]), Bytes(r[0][19]), Int(r[0][17]) != 0};
     if (out.Secret->Locked) return out;
     out.Account = ReadAccount(r[0]);
     out.UnreadMail = Int32(r[0][20]);
+    out.OpenMatch = r[0][24].as<bool>();
     for (const auto& row : r)
       if (!row[21].is_null()) out.Quests.push_back({Text(row[21]), Int32(row[22]), Int(row[23]) != 0});
     return out;

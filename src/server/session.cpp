@@ -285,7 +285,7 @@ void Session::MaybeFinishDrain() {
   if (Draining && !Closed && InFlight == 0 && !Writing && Out.empty()) CloseNow("server stopping");
 }
 
-void Session::SignIn(AccountId Id, std::string UserName) {
+void Session::SignIn(AccountId Id, std::string UserName, std::optional<bool> OpenMatch) {
   if (Account != 0 && Account != Id) Core.Online.Unbind(Account, this);
   Account = Id;
   Name = std::move(UserName);
@@ -294,7 +294,7 @@ void Session::SignIn(AccountId Id, std::string UserName) {
   if (previous && previous.get() != this) previous->Close("the account signed in on another connection");
   Core.Stats.SignIn();
   // A player who dropped out of a running game is brought back into it.
-  if (Core.Matches) Core.Matches->SignedIn(*this);
+  if (Core.Matches) Core.Matches->SignedIn(*this, OpenMatch);
 }
 
 void Session::Fault(ErrorKind Kind, const std::string& Why) {

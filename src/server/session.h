@@ -58,8 +58,9 @@ class Session : public std::enable_shared_from_this<Session> {
   AccountId AccountOf() const { return Account; }
   int ClientId() const { return Client; }
   const std::string& UserName() const { return Name; }
-  // Marks the connection signed in as Id (after the password or token was verified).
-  void SignIn(AccountId Id, std::string UserName);
+  // Marks the connection signed in as Id (after the password or token was verified). OpenMatch:
+  // whether the store, read for the sign-in, holds a game of the account to resume (unknown: looked up).
+  void SignIn(AccountId Id, std::string UserName, std::optional<bool> OpenMatch = std::nullopt);
 
   // Counts an error, and logs it the first time its kind happens on this connection.
   void Fault(ErrorKind Kind, const std::string& Why);

@@ -68,7 +68,7 @@ std::string PercentDecoded(std::string_view S) {
 
 }  // namespace
 
-SignInRecord StoreTx::SignInByName(std::string_view UserName) {
+SignInRecord StoreTx::SignInByName(std::string_view UserName, std::int64_t MatchFreshAfter) {
   SignInRecord r;
   r.Secret = SecretByName(UserName);
   if (!r.Secret || r.Secret->Locked) return r;
@@ -77,6 +77,7 @@ SignInRecord StoreTx::SignInByName(std::string_view UserName) {
   r.Quests = Quests(r.Secret->Id);
   std::sort(r.Quests.begin(), r.Quests.end(),
             [](const QuestState& A, const QuestState& B) { return A.QuestId < B.QuestId; });
+  r.OpenMatch = HasOpenMatch(r.Secret->Id, MatchFreshAfter);
   return r;
 }
 

@@ -106,6 +106,7 @@ struct SignInRecord {
   AccountRecord Account;
   int UnreadMail = 0;
   std::vector<QuestState> Quests;  // ordered by quest id
+  bool OpenMatch = false;          // HasOpenMatch(id, MatchFreshAfter)
 };
 
 // A running game as the store keeps it, so that another server can take it over when the one
@@ -137,9 +138,10 @@ class StoreTx {
   virtual std::optional<AccountRecord> AccountById(AccountId Id) = 0;
   virtual std::optional<AccountRecord> AccountByFbId(std::string_view FbId) = 0;
   virtual std::optional<StoredSecret> SecretByName(std::string_view UserName) = 0;
-  // The secret, account, unread mail count and quests of a user name. PostgreSQL reads them in one
-  // statement; this default composes the single reads.
-  virtual SignInRecord SignInByName(std::string_view UserName);
+  // The secret, account, unread mail count, quests and whether a game to resume is open (see
+  // HasOpenMatch) of a user name. PostgreSQL reads them in one statement; this default composes the
+  // single reads.
+  virtual SignInRecord SignInByName(std::string_view UserName, std::int64_t MatchFreshAfter);
   virtual bool UserNameTaken(std::string_view UserName) = 0;
   // False when another account already has this display name.
   virtual bool SetRealName(AccountId Id, std::string_view RealName) = 0;

@@ -287,7 +287,8 @@ TEST_P(StoreTest, ItemsFriendsRankingHistoryQuestsAndMail) {
 }
 
 // The sign-in read (one statement on PostgreSQL) against what the single reads return: an account
-// with unread mail and quests, one with neither, a locked one and an unknown name.
+// with unread mail, quests and a game to resume, one with none of them, a locked one and an unknown
+// name.
 TEST_P(StoreTest, SignInByNameReadsWhatTheSingleReadsDo) {
   const AccountId sam = Create(*Db, Account("sam", 250, "fb-sam"));
   const AccountId lone = Create(*Db, Account("lone"));
@@ -302,16 +303,26 @@ TEST_P(StoreTest, SignInByNameReadsWhatTheSingleReadsDo) {
     tx.MarkQuestClaimed(sam, "login");
     tx.AddMail(shut, "unread", "b", "2026-12-23");
     tx.SetQuestProgress(shut, "wins", 2);
+    srv::MatchRecord game;  // a running game of sam's, checkpointed now
+    game.Key = "run.1-1";
+    game.Owner = "n1/run";
+    game.Players[0] = lone + 1000;
+    game.Players[1] = sam;
+    game.State = "checkpoint";
+    EXPECT_TRUE(tx.SaveMatch(game));
   }));
   LockAccount(Url, shut);
 
   std::map<std::string, srv::SignInRecord> got, composed;
+  bool staleGame = true;
   ASSERT_TRUE(ReadUnit(*Db, [&](StoreTx& tx) {
     for (const char* name : {"sam", "lone", "shut", "nobody", "SAM"}) {
-      got[name] = tx.SignInByName(name);
-      composed[name] = tx.StoreTx::SignInByName(name);  // the single reads, as SQLite answers
+      got[name] = tx.SignInByName(name, 0);
+      composed[name] = tx.StoreTx::SignInByName(name, 0);  // the single reads, as SQLite answers
     }
+    staleGame = tx.SignInByName("sam", std::int64_t{1} << 60).OpenMatch;  // checkpointed too long ago
   }));
+  EXPECT_FALSE(staleGame);
 
   const auto& s = got["sam"];
   ASSERT_TRUE(s.Secret);
@@ -332,6 +343,8 @@ TEST_P(StoreTest, SignInByNameReadsWhatTheSingleReadsDo) {
   EXPECT_EQ(s.Quests[2].QuestId, "wins");
   EXPECT_EQ(s.Quests[2].Progress, 4);
   EXPECT_FALSE(s.Quests[2].Claimed);
+  EXPECT_TRUE(s.OpenMatch);
+  EXPECT_FALSE(got["lone"].OpenMatch);
 
   EXPECT_EQ(got["lone"].Account.Id, lone);
   EXPECT_EQ(got["lone"].UnreadMail, 0);
@@ -366,6 +379,7 @@ TEST_P(StoreTest, SignInByNameReadsWhatTheSingleReadsDo) {
                        b.TableId, b.FbAccount, b.FbId, b.CountryCode, b.Win, b.Lost, b.Total, b.LastFreeGold,
                        b.Locked));
     EXPECT_EQ(g.UnreadMail, c.UnreadMail);
+    EXPECT_EQ(g.OpenMatch, c.OpenMatch);
     ASSERT_EQ(g.Quests.size(), c.Quests.size());
     for (std::size_t i = 0; i < g.Quests.size(); ++i)
       EXPECT_EQ(std::tie(g.Quests[i].QuestId, g.Quests[i].Progress, g.Quests[i].Claimed),
@@ -666,7 +680,7 @@ TEST(PostgresRestart, ReadUnitsFailWhileDownAndReconnectAfter) {
   Create(*db, Account("steady", 5));
   auto gold = [&] {
     double g = -1;
-    return ReadUnit(*db, [&](StoreTx& tx) { g = tx.SignInByName("steady").Account.Gold; }) ? g : -1;
+    return ReadUnit(*db, [&](StoreTx& tx) { g = tx.SignInByName("steady", 0).Account.Gold; }) ? g : -1;
   };
   EXPECT_EQ(gold(), 5);
   // Restarted while the store was idle: the first read finds its connection dead and runs again on a

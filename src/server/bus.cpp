@@ -85,6 +85,10 @@ class NatsBus final : public Bus {
 
   bool Publish(std::string_view Subject, std::string_view Payload) override {
     if (!Conn) return false;
+    // While the link is down the library would keep the message and send it after the reconnect,
+    // seconds late: a relayed table frame would then reach a seat handed over again meanwhile. So
+    // nothing is kept; what the outage lost is sent again on the link's return (presence, the seats).
+    if (natsConnection_Status(Conn) != NATS_CONN_STATUS_CONNECTED) return false;
     const std::string subject(Subject);
     return natsConnection_Publish(Conn, subject.c_str(), Payload.data(), static_cast<int>(Payload.size())) == NATS_OK;
   }

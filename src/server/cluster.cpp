@@ -235,6 +235,7 @@ void Cluster::OnLink(bool Up) {
   sync.What = bus::Kind::Sync;
   Broadcast(sync);
   PublishSnapshot();
+  if (Tables) Tables->OnResync("");
 }
 
 void Cluster::LocalSignedIn(AccountId Account, int ClientId) {
@@ -477,6 +478,7 @@ void Cluster::Handle(const bus::Message& Msg) {
     }
     case bus::Kind::Sync:
       PublishSnapshot();
+      if (Tables) Tables->OnResync(Msg.Node);
       return;
     case bus::Kind::Deliver: {
       wire::CPacket p;

@@ -52,6 +52,9 @@ class IClusterTables {
   // A player signed in on another node (or was seen again after that node's link came back).
   virtual void OnRemoteSignIn(const std::string& Node, AccountId Account, int ClientId) = 0;
   virtual void OnNodeLost(const std::string& Node) = 0;
+  // Node's link to the bus came back (empty: this node's own): frames relayed through it meanwhile
+  // may be lost, so its seats are handed over again with the whole game.
+  virtual void OnResync(const std::string& Node) = 0;
 };
 
 struct ClusterCounters {

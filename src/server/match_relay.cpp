@@ -215,6 +215,18 @@ void MatchService::OnNodeLost(const std::string& Node) {
     if (p.Node == Node) p.Deadline = 0;  // answered by the next tick: seated here
 }
 
+void MatchService::OnResync(const std::string& Node) {
+  std::lock_guard lock(M);
+  if (Stopped) return;
+  std::vector<std::pair<int, RemoteSeat>> seats;
+  for (const auto& [cid, r] : RemoteClients)
+    if (Node.empty() || r.Node == Node) seats.emplace_back(cid, r);
+  for (const auto& [cid, r] : seats) {
+    const auto at = TableOfClient.find(cid);
+    if (at != TableOfClient.end()) HandSeatTo(at->second, r.Node, r.Account, cid);
+  }
+}
+
 void MatchService::SeatRemote(const bus::Message& Msg, const AccountRecord& A) {
   std::lock_guard lock(M);
   if (Stopped) return;

@@ -81,6 +81,7 @@ class MatchService final : public TableDirectory, public IClusterTables {
   void OnBusMessage(const bus::Message& M) override;
   void OnRemoteSignIn(const std::string& Node, AccountId Account, int ClientId) override;
   void OnNodeLost(const std::string& Node) override;
+  void OnResync(const std::string& Node) override;
 
   // TableDirectory
   std::vector<TableSummary> OpenTables(int ChannelId) const override;

@@ -173,7 +173,9 @@ TEST_F(ClusterFaultTest, ANodeKilledDuringPurchasesAndMatchesLosesNothingAndItsF
     g->Stop();
   }
   const std::string n2 = testsupport::ReadFile(Dir / "n2.err");
-  EXPECT_EQ(Count(n2, "taken over from n1/"), static_cast<int>(playing)) << "every frame of n1 resumed on n2\n" << n2;
+  // Each game is adopted once. Usually the log names n1; when the claiming connection closed before
+  // its answer came back, the next connection finds the game already this node's ("this node").
+  EXPECT_EQ(Count(n2, " taken over from "), static_cast<int>(playing)) << "every frame of n1 resumed on n2\n" << n2;
   EXPECT_EQ(n2.find("desync"), std::string::npos) << n2;
   ASSERT_GT(stream.Done.size(), 3u) << "purchases answered before and after the kill";
   ASSERT_EQ(WEXITSTATUS(Cluster("status").status), 1) << "n1 stays down";

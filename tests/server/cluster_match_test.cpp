@@ -139,6 +139,20 @@ TEST_F(ClusterMatchTest, ARelayedSeatSurvivesARestartedBus) {
   EXPECT_EQ(Node(0).MatchTables().Totals().Desyncs, 0);
 }
 
+// A short outage: the nodes never give each other up, so nothing but the link's return tells the
+// table that frames relayed meanwhile were lost; the seat is handed over again with the whole game.
+TEST_F(ClusterMatchTest, ARelayedSeatIsResentTheGameAfterAShortBusOutage) {
+  auto [a, b] = MatchAcrossNodes();
+  ASSERT_TRUE(PlayUntil({&a, &b}, [&] { return a.Sim->InGame && b.Sim->InGame && a.Sim->Turns + b.Sim->Turns >= 1; }));
+  const int resultsA = a.Sim->Results, resultsB = b.Sim->Results;
+  const int dataB = b.Count(MT_GAME_DATA);
+  ASSERT_TRUE(Nats->Restart());
+  ASSERT_TRUE(PlayUntil({&a, &b}, [&] { return a.Sim->Results > resultsA && b.Sim->Results > resultsB; }));
+  EXPECT_GT(b.Count(MT_GAME_DATA), dataB) << "the relayed player is sent the running game again";
+  EXPECT_EQ(Node(0).MatchTables().Totals().Desyncs, 0);
+  EXPECT_EQ(Node(0).Nodes()->Peers().size(), 1u) << "the outage was too short for the nodes to give each other up";
+}
+
 TEST_F(ClusterMatchTest, ARelayedPlayerComesBackOnTheTablesOwnNode) {
   auto [a, b] = MatchAcrossNodes();
   ASSERT_TRUE(PlayUntil({&a, &b}, [&] { return a.Sim->InGame && b.Sim->InGame && a.Sim->Turns + b.Sim->Turns >= 1; }));

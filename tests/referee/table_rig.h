@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <set>
@@ -41,8 +42,8 @@ inline CPacket Wire(const CPacket& out) {
 
 class Rig : public referee::IMatchHost {
  public:
-  explicit Rig(referee::CMatchConfig config = {}, double stake = 100) : config_(config) {
-    match = std::make_unique<referee::CMatch>(config_, Layout(), 1, stake, 77, *this);
+  explicit Rig(referee::CMatchConfig config = {}, double stake = 100, std::uint64_t seed = 77) : config_(config) {
+    match = std::make_unique<referee::CMatch>(config_, Layout(), 1, stake, seed, *this);
   }
 
   // IMatchHost

@@ -15,11 +15,6 @@ namespace {
 // The host's timers treat a step as due within a microsecond of its time, so that summed single
 // precision frame times do not push a step one frame late.
 constexpr double kDueTolerance = 1e-6;
-// The thinnest cut the plain planner plays (cosine of 85 degrees between the cue ball's path and the
-// object ball's way to the pocket). Near 90 degrees the cue ball only grazes the ball, or misses it
-// by rounding, and leaves the table as it was: two seats facing the same position then play the
-// same shot forever.
-constexpr double kMinCutCosine = 0.0872;
 
 bool IsPocketed(const CPool& pool, const CBall& ball) {
   return std::find(pool.BallsInPocket.begin(), pool.BallsInPocket.end(), ball.Id) != pool.BallsInPocket.end();
@@ -94,7 +89,7 @@ std::vector<AimInfo> CBot::AimToTheHoles(const CBall& ball) const {
     if (!CanDirectlyHitBall(u, ball, mouth)) continue;
     if (!CanDirectlyHitBall(aim, ball, q)) continue;
     if (!((ghost - q).magnitude() < (b - q).magnitude())) continue;
-    if (CVector3::Dot(aim, -u) < kMinCutCosine) continue;
+    if (MinCutCosine > -1.0 && CVector3::Dot(aim, -u) < MinCutCosine) continue;
     out.emplace_back((b - mouth).magnitude(), (b - q).magnitude(), aim, &ball, k);
   }
   return out;

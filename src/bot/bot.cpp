@@ -89,6 +89,7 @@ std::vector<AimInfo> CBot::AimToTheHoles(const CBall& ball) const {
     if (!CanDirectlyHitBall(u, ball, mouth)) continue;
     if (!CanDirectlyHitBall(aim, ball, q)) continue;
     if (!((ghost - q).magnitude() < (b - q).magnitude())) continue;
+    if (MinCutCosine > -1.0 && CVector3::Dot(aim, -u) < MinCutCosine) continue;
     out.emplace_back((b - mouth).magnitude(), (b - q).magnitude(), aim, &ball, k);
   }
   return out;

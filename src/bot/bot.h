@@ -92,6 +92,9 @@ class CBot {
   CBotClient PoolClient;
   // 1 plays the plan above; 2 to 5 search (bot/search.h) and choose the force and spin too.
   int Level = bot::kDefaultLevel;
+  // Pots whose cut is thinner than this (the cosine between the cue ball's path and the object
+  // ball's way to the pocket) are not played; -1 keeps every cut with the cue ball behind the ball.
+  double MinCutCosine = -1.0;
   // Optional game clock (seconds). Without it the bot counts the frame times given to Update.
   std::function<double()> Clock;
 

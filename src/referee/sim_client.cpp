@@ -14,6 +14,8 @@ namespace CCommon = rackmoor::wire;
 
 namespace {
 
+constexpr double kMinCutCosine = 0.0872;  // cos 85 degrees
+
 // The direction from the cue ball to the nearest ball on the cloth the group may hit first, zero
 // when there is none.
 CVector3 NearestLegalBall(const CPool& Pool, int Group) {
@@ -52,6 +54,9 @@ matchwire::CStrike PlanStrike(CPool& Pool, int Group, int Level, double MaxForce
   }
   CBot bot(&Pool, nullptr);
   bot.PoolClient.TargetId = Group;
+  // No cut thinner than 85 degrees: nearer 90 the fixed stroke grazes the ball or misses it by
+  // rounding and leaves the table as it was, and two seats on the 8 would then repeat it forever.
+  bot.MinCutCosine = kMinCutCosine;
   CVector3 dir = bot.CalculateShoot();
   // Snookered (no ball of the group in a clear line): play at the nearest one anyway. A fixed
   // stroke that touches nothing can leave the table as it was, and when both seats are snookered

@@ -173,6 +173,24 @@ TEST(BotPots, CueBallMustLieMoreThanHalfABallBehind) {
   }
 }
 
+// With a thinnest cut set, a cut past it is no pot, however far behind the cue ball lies.
+TEST(BotPots, ThinnestCutLimitsThePots) {
+  const BehindCase cases[] = {
+      {"straight behind", 0.0, 0.0, true},
+      {"80 degree cut", 3.5, 3.0, true},
+      {"0.6 behind, 98 degree cut", 4.4, 3.0, false},
+  };
+  for (const auto& c : cases) {
+    Table t;
+    t.SetAllMouths(14.0, 0.0);
+    t.Place(0, c.qx, c.qy);
+    t.Place(3, 5.0, 0.0);
+    CBot bot(t.pool.get());
+    bot.MinCutCosine = 0.0872;  // 85 degrees
+    EXPECT_EQ(!bot.AimToTheHoles(t.Ball(3)).empty(), c.pottable) << c.name;
+  }
+}
+
 TEST_F(BotTest, BlockedPathToTheGhostPointRejectsThePot) {
   // A cut: the cue ball at (0, 4), the ball at (5, 0), the ghost point at (4, 0). A stripe sits
   // beside the aim line, 0.95 from it on the far side from the ball: it blocks the line to the

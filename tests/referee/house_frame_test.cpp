@@ -1,5 +1,6 @@
 // Whole frames of a lone player against the house player, as the server seats and drives it, from
-// racks that once left both sides snookered and repeating a stroke that touched no ball.
+// racks that once left both seats repeating a stroke that touched no ball: snookered, or a cut
+// too thin to touch the ball.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -44,7 +45,7 @@ class HouseRig : public tablerig::Rig {
 };
 
 TEST(HouseFrame, SnookeredRacksStillReachAResult) {
-  for (const std::uint64_t seed : {215u, 461u, 681u, 744u, 758u, 811u, 1036u}) {
+  for (const std::uint64_t seed : {215u, 461u, 681u, 744u, 758u, 811u, 994u, 1036u}) {
     HouseRig rig(seed);
     rig.AddClient(11, 1);
     rig.SeatHouse();

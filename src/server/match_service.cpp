@@ -159,7 +159,8 @@ void MatchService::SaveCheckpoint(int TableId) {
   r.Players[1] = t.Match->AccountAt(1);
   auto held = std::make_shared<bool>(true);
   const referee::CMatch* match = t.Match.get();
-  Core.Db.Submit([r = std::move(r), held](StoreTx& tx) { *held = tx.SaveMatch(r); },
+  // One compare-and-set statement on the holder, its epoch and the sequence: it needs no transaction.
+  Core.Db.SubmitAutocommit([r = std::move(r), held](StoreTx& tx) { *held = tx.SaveMatch(r); },
                  [this, held, TableId, match, key = t.Match->GameKey()](bool ok) {
                    if (!ok || *held) return;
                    asio::post(Io, [this, TableId, match, key] {

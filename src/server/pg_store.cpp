@@ -14,7 +14,9 @@
 //
 // Read units (SubmitRead) run without a transaction: each statement is its own snapshot, and a login
 // costs one round trip instead of BEGIN, the reads and COMMIT. A statement that would write is refused
-// before it is sent, since nothing would make a read unit's writes atomic.
+// before it is sent, since nothing would make a read unit's writes atomic. Autocommit units
+// (SubmitAutocommit: a game's checkpoint, one compare-and-set statement) run the same way, writes
+// allowed: each statement commits alone, under PostgreSQL's row lock on the conflicting row.
 //
 // Losing the database: a unit that cannot reach it reports failure (its answer is the protocol's
 // error), the connection is dropped and opened again on a later unit; a commit whose outcome is
@@ -606,11 +608,15 @@ void Migrate(pqxx::connection& Conn) {
   for (int i = version; i < known; ++i) LogInfo("store: migration " + std::to_string(i + 1) + " applied");
 }
 
+// How a unit runs: one SERIALIZABLE transaction; reads, each statement its own snapshot; or
+// statements that each commit alone.
+enum class UnitKind { Transaction, Read, Autocommit };
+
 struct Unit {
   std::function<void(StoreTx&)> Work;
   std::function<void(bool)> Done;
   std::chrono::steady_clock::time_point Queued;
-  bool Read = false;
+  UnitKind Kind = UnitKind::Transaction;
 };
 
 // How one try of a unit ended: committed; failed (the connection is still good); lost (failed with the
@@ -642,11 +648,15 @@ class PgStore final : public Store {
   ~PgStore() override { Close(); }
 
   void Submit(std::function<void(StoreTx&)> Work, std::function<void(bool)> Done) override {
-    Enqueue(std::move(Work), std::move(Done), false);
+    Enqueue(std::move(Work), std::move(Done), UnitKind::Transaction);
   }
 
   void SubmitRead(std::function<void(StoreTx&)> Work, std::function<void(bool)> Done) override {
-    Enqueue(std::move(Work), std::move(Done), true);
+    Enqueue(std::move(Work), std::move(Done), UnitKind::Read);
+  }
+
+  void SubmitAutocommit(std::function<void(StoreTx&)> Work, std::function<void(bool)> Done) override {
+    Enqueue(std::move(Work), std::move(Done), UnitKind::Autocommit);
   }
 
   void Close() override {
@@ -666,11 +676,11 @@ class PgStore final : public Store {
   }
 
  private:
-  void Enqueue(std::function<void(StoreTx&)> Work, std::function<void(bool)> Done, bool Read) {
+  void Enqueue(std::function<void(StoreTx&)> Work, std::function<void(bool)> Done, UnitKind Kind) {
     {
       std::lock_guard lock(M);
       if (!Closing) {
-        Queue.push_back({std::move(Work), std::move(Done), std::chrono::steady_clock::now(), Read});
+        Queue.push_back({std::move(Work), std::move(Done), std::chrono::steady_clock::now(), Kind});
         Cv.notify_one();
         return;
       }
@@ -738,10 +748,11 @@ class PgStore final : public Store {
   Outcome Attempt(Connection& C, Unit& U) {
     bool committing = false;
     try {
-      if (U.Read) {
-        // Autocommit: nothing to commit, so a connection that breaks at any point left nothing behind.
+      if (U.Kind != UnitKind::Transaction) {
+        // Autocommit: nothing is left to commit. A connection that breaks leaves reads with nothing
+        // behind, and an autocommit unit's statements each whole or not at all: either runs again.
         pqxx::nontransaction tx(C.Conn);
-        PgTx view(C, tx, true);
+        PgTx view(C, tx, U.Kind == UnitKind::Read);
         if (U.Work) U.Work(view);
         tx.commit();
         return Outcome::Committed;

@@ -236,6 +236,12 @@ class Store {
   virtual void SubmitRead(std::function<void(StoreTx&)> Work, std::function<void(bool Ok)> Done) {
     Submit(std::move(Work), std::move(Done));
   }
+  // As Submit, for Work each of whose statements keeps the store exact on its own (a compare-and-set
+  // in one statement, such as a game's checkpoint): PostgreSQL commits every statement by itself,
+  // without BEGIN and COMMIT. By default the same as Submit.
+  virtual void SubmitAutocommit(std::function<void(StoreTx&)> Work, std::function<void(bool Ok)> Done) {
+    Submit(std::move(Work), std::move(Done));
+  }
   // Runs every queued unit, commits and stops the store's thread. Later submits fail at once.
   virtual void Close() = 0;
   virtual StoreStats Stats() const = 0;

@@ -126,4 +126,29 @@ TEST_F(MatchStoreTest, EdgesOfTheGameRecord) {
   }));
 }
 
+// A checkpoint is one compare-and-set statement, so it is submitted without a transaction around
+// it: it writes while the game is the holder's and newer, and refuses an older one or another holder.
+TEST_F(MatchStoreTest, ACheckpointWithoutATransactionIsStillACompareAndSet) {
+  struct Save {
+    const char* What;
+    srv::MatchRecord Record;
+    bool Expect;
+  } saves[] = {
+      {"the first checkpoint", Game("a/1", 1, 1, "s1"), true},
+      {"a newer one", Game("a/1", 1, 2, "s2"), true},
+      {"an older one, late: ignored, the game still A's", Game("a/1", 1, 1, "old"), true},
+      {"another server", Game("b/1", 1, 3, "b"), false},
+      {"a later epoch A does not hold", Game("a/1", 2, 4, "e2"), false},
+  };
+  for (const Save& s : saves) {
+    std::promise<bool> saved;
+    Store->SubmitAutocommit([&](srv::StoreTx& tx) { saved.set_value(tx.SaveMatch(s.Record)); }, [](bool) {});
+    EXPECT_EQ(saved.get_future().get(), s.Expect) << s.What;
+  }
+  srv::MatchClaim c;
+  ASSERT_TRUE(Tx([&](srv::StoreTx& tx) { c = tx.ClaimMatchOf(7, "a/1", 0, 0); }));
+  EXPECT_EQ(c.Outcome, srv::ClaimOutcome::Mine);
+  EXPECT_EQ(c.Match.State, "s2") << "only the holder's newest checkpoint was written";
+}
+
 }  // namespace

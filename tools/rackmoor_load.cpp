@@ -359,8 +359,9 @@ const TableLayout& MatchLayout() {
   return layout;
 }
 
-// Shots per second of the run, counted as they happen: the steady rate is read off the middle of the
-// run, away from the ramp (players registering and pairing up) and the tail (frames left unfinished).
+// Shots per second of the run, counted as they happen: the steady rate is read off the second half of
+// the run, after the ramp (players registering and pairing up, which can take seconds under load), as
+// the median second, so that one slow or fast second does not move it.
 class ShotTimeline {
  public:
   explicit ShotTimeline(int Seconds) : Buckets(static_cast<std::size_t>(std::max(1, Seconds))) {}
@@ -369,12 +370,14 @@ class ShotTimeline {
     const auto s = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - T0).count();
     if (N > 0 && s >= 0 && static_cast<std::size_t>(s) < Buckets.size()) Buckets[static_cast<std::size_t>(s)] += N;
   }
-  // The mean over the middle half of the buckets (seconds [n/4, 3n/4)).
+  // The median of the seconds [n/2, n).
   double SteadyRate() const {
-    const std::size_t n = Buckets.size(), from = n / 4, to = std::max(from + 1, 3 * n / 4);
-    long sum = 0;
-    for (std::size_t i = from; i < to && i < n; ++i) sum += Buckets[i].load();
-    return static_cast<double>(sum) / static_cast<double>(to - from);
+    std::vector<int> late;
+    for (std::size_t i = Buckets.size() / 2; i < Buckets.size(); ++i) late.push_back(Buckets[i].load());
+    if (late.empty()) return 0;
+    std::sort(late.begin(), late.end());
+    const std::size_t m = late.size() / 2;
+    return late.size() % 2 ? late[m] : 0.5 * (late[m - 1] + late[m]);
   }
   std::vector<int> PerSecond() const {
     std::vector<int> out;

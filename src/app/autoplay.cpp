@@ -93,7 +93,12 @@ void AutoPlayer::PlayShot() {
   const CPoolClient* own = logic->FindPoolClient(logic->Me);
   CBot planner(&pool, nullptr);
   planner.PoolClient.TargetId = own ? own->TargetId : -1;
+  // As the server's house player plays: two unattended players must not repeat one pair of strokes
+  // forever, so no cut near 90 degrees (it grazes or misses and leaves the table as it was) and, when
+  // snookered, a stroke at the nearest legal ball instead of one fixed direction that may touch nothing.
+  planner.MinCutCosine = 0.0872;  // cos 85 degrees
   CVector3 dir = planner.CalculateShoot();
+  if (dir == CVector3::zero) dir = CBot::NearestLegalBall(pool, planner.PoolClient.TargetId);
   if (dir == CVector3::zero) dir = CVector3(1.0, 0.0, 0.0);
   const double angle = std::atan2(dir.y, dir.x) * 180.0 / M_PI;
   // As the cue control does when the player turns the cue: the picture, then the mirror.

@@ -30,6 +30,21 @@ bool CBot::IsLegalBall(int TargetId, int BallId) {
   return !physics::IsGroupTarget(TargetId) || physics::InGroup(BallId, TargetId);
 }
 
+CVector3 CBot::NearestLegalBall(const CPool& Table, int TargetId) {
+  const CVector3 cue = Table.BallList[0].Position;
+  CVector3 best = CVector3::zero;
+  double bestDistance = 0.0;
+  for (int id = 1; id < CPool::BALL_COUNT; ++id) {
+    const CBall& b = Table.BallList[static_cast<std::size_t>(id)];
+    if (!b.IsAlive() || !Table.OnCloth(b.Position.x, b.Position.y) || !IsLegalBall(TargetId, id)) continue;
+    const double d = (b.Position - cue).magnitude();
+    if (d <= 0.0 || (best != CVector3::zero && d >= bestDistance)) continue;
+    best = (b.Position - cue).normalized();
+    bestDistance = d;
+  }
+  return best;
+}
+
 bool CBot::CanDirectlyHitBall(const CVector3& direction, const CBall& ball, const CVector3& startPoint) const {
   if (!Pool) return false;
   const CRay ray(startPoint, direction);

@@ -107,6 +107,9 @@ class CBot {
   // Legal, not yet pocketed object balls the cue ball can reach in a straight line, by number.
   std::vector<const CBall*> GetAllLegalBalls() const;
   static bool IsLegalBall(int TargetId, int BallId);
+  // The direction from the cue ball to the nearest ball on the cloth the group may hit first, zero
+  // when there is none: the stroke of a player who is snookered and must still play.
+  static CVector3 NearestLegalBall(const CPool& Table, int TargetId);
   bool CanDirectlyHitBall(const CBall& ball) const;
   // True when the first object ball met along the ray from startPoint in direction is `ball`.
   bool CanDirectlyHitBall(const CVector3& direction, const CBall& ball, const CVector3& startPoint) const;

@@ -16,23 +16,6 @@ namespace {
 
 constexpr double kMinCutCosine = 0.0872;  // cos 85 degrees
 
-// The direction from the cue ball to the nearest ball on the cloth the group may hit first, zero
-// when there is none.
-CVector3 NearestLegalBall(const CPool& Pool, int Group) {
-  const CVector3 cue = Pool.BallList[0].Position;
-  CVector3 best = CVector3::zero;
-  double bestDistance = 0.0;
-  for (int id = 1; id < CPool::BALL_COUNT; ++id) {
-    const CBall& b = Pool.BallList[static_cast<std::size_t>(id)];
-    if (!b.IsAlive() || !Pool.OnCloth(b.Position.x, b.Position.y) || !CBot::IsLegalBall(Group, id)) continue;
-    const double d = (b.Position - cue).magnitude();
-    if (d <= 0.0 || (best != CVector3::zero && d >= bestDistance)) continue;
-    best = (b.Position - cue).normalized();
-    bestDistance = d;
-  }
-  return best;
-}
-
 }  // namespace
 
 matchwire::CStrike PlanStrike(CPool& Pool, int Group, int Level, double MaxForce) {
@@ -61,7 +44,7 @@ matchwire::CStrike PlanStrike(CPool& Pool, int Group, int Level, double MaxForce
   // Snookered (no ball of the group in a clear line): play at the nearest one anyway. A fixed
   // stroke that touches nothing can leave the table as it was, and when both seats are snookered
   // the frame then repeats the same pair of strokes forever; contact moves the blocking balls.
-  if (dir == CVector3::zero) dir = NearestLegalBall(Pool, Group);
+  if (dir == CVector3::zero) dir = CBot::NearestLegalBall(Pool, Group);
   if (dir == CVector3::zero) dir = CVector3(1.0, 0.0, 0.0);
   dir = dir.normalized();
   // Within the weakest cue's full power, so any seat may play it.

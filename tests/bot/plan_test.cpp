@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bot_fixture.h"
+#include "physics/ball_groups.h"
 #include "physics/shot_runner.h"
 
 namespace bot_test {
@@ -348,5 +349,34 @@ TEST(BotRack, SameTableSamePlan) {
   }
 }
 
+// A snookered player still plays: at the nearest ball its group may hit first, whatever lies in
+// the way; balls of the other group, the 8 before its turn and balls in the tray do not count.
+TEST(BotPots, ASnookeredPlayerAimsAtTheNearestLegalBall) {
+  Table t;
+  t.Place(0, 0.0, 0.0);
+  t.Place(9, 2.0, 0.0);    // a stripe, nearest of all
+  t.Place(8, 0.0, 3.0);    // the 8
+  t.Place(2, 0.0, -4.0);   // the nearest solid
+  t.Place(3, 6.0, 0.0);    // a farther solid
+  struct Case {
+    const char* name;
+    int group;
+    CVector3 expect;
+  } cases[] = {
+      {"solids: the 2, not the nearer stripe", physics::kGroupSolids, CVector3(0.0, -1.0, 0.0)},
+      {"stripes: the 9", physics::kGroupStripes, CVector3(1.0, 0.0, 0.0)},
+      {"on the 8", physics::kGroupEight, CVector3(0.0, 1.0, 0.0)},
+  };
+  for (const Case& c : cases) {
+    const CVector3 d = CBot::NearestLegalBall(*t.pool, c.group);
+    EXPECT_NEAR(d.x, c.expect.x, 1e-9) << c.name;
+    EXPECT_NEAR(d.y, c.expect.y, 1e-9) << c.name;
+  }
+  t.pool->KillBall(2);
+  t.pool->KillBall(3);
+  EXPECT_EQ(CBot::NearestLegalBall(*t.pool, physics::kGroupSolids), CVector3::zero) << "no solid left on the cloth";
+}
+
 }  // namespace
 }  // namespace bot_test
+

@@ -96,7 +96,7 @@ void AutoPlayer::PlayShot() {
   // As the server's house player plays: two unattended players must not repeat one pair of strokes
   // forever, so no cut near 90 degrees (it grazes or misses and leaves the table as it was) and, when
   // snookered, a stroke at the nearest legal ball instead of one fixed direction that may touch nothing.
-  planner.MinCutCosine = 0.0872;  // cos 85 degrees
+  planner.MinCutCosine = CBot::kUnattendedMinCutCosine;
   CVector3 dir = planner.CalculateShoot();
   if (dir == CVector3::zero) dir = CBot::NearestLegalBall(pool, planner.PoolClient.TargetId);
   if (dir == CVector3::zero) dir = CVector3(1.0, 0.0, 0.0);

@@ -95,6 +95,8 @@ class CBot {
   // Pots whose cut is thinner than this (the cosine between the cue ball's path and the object
   // ball's way to the pocket) are not played; -1 keeps every cut with the cue ball behind the ball.
   double MinCutCosine = -1.0;
+  // The limit unattended players use (the house player, autoplay): cos 85 degrees.
+  static constexpr double kUnattendedMinCutCosine = 0.0872;
   // Optional game clock (seconds). Without it the bot counts the frame times given to Update.
   std::function<double()> Clock;
 

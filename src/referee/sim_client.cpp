@@ -12,12 +12,6 @@ namespace referee {
 using namespace rackmoor::wire::pool;
 namespace CCommon = rackmoor::wire;
 
-namespace {
-
-constexpr double kMinCutCosine = 0.0872;  // cos 85 degrees
-
-}  // namespace
-
 matchwire::CStrike PlanStrike(CPool& Pool, int Group, int Level, double MaxForce) {
   if (Level > bot::kMinLevel) {
     bot::Search search(Pool);
@@ -39,7 +33,7 @@ matchwire::CStrike PlanStrike(CPool& Pool, int Group, int Level, double MaxForce
   bot.PoolClient.TargetId = Group;
   // No cut thinner than 85 degrees: nearer 90 the fixed stroke grazes the ball or misses it by
   // rounding and leaves the table as it was, and two seats on the 8 would then repeat it forever.
-  bot.MinCutCosine = kMinCutCosine;
+  bot.MinCutCosine = CBot::kUnattendedMinCutCosine;
   CVector3 dir = bot.CalculateShoot();
   // Snookered (no ball of the group in a clear line): play at the nearest one anyway. A fixed
   // stroke that touches nothing can leave the table as it was, and when both seats are snookered
